@@ -1,0 +1,78 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+enum TranslatedMark : std::uint8_t {
+    MarkNone = 0,
+    MarkTranslated = 1,
+    MarkAutoFilled = 2,
+};
+
+constexpr int ColID = 0;
+constexpr int ColSource = 1;
+constexpr int ColDest = 2;
+constexpr int ColDescription = 3; // reserved slot: nothing fills it, the grid never shows it
+
+struct TranslationRecord
+{
+    QString id;
+    QString source;
+    QString dest;
+    QString description;
+    TranslatedMark mark = MarkNone;
+};
+
+// What AddLanguageString did with one loaded string; the reserved IDs are
+// reported back so the owner of the language boxes can fill them.
+struct AddOutcome
+{
+    enum Kind { Dropped, Appended, Merged, LanguageId, LanguageName };
+    Kind kind = Dropped;
+    int row = -1; // grid row touched for Appended/Merged
+};
+
+// The ordered list of records as the grid shows it: row 0 is the header row,
+// rows 1..RecordCount() are records in load order.
+class RecordTable
+{
+public:
+    static inline const QString ReservedLangId = QStringLiteral("7000");
+    static inline const QString ReservedLangName = QStringLiteral("7001");
+
+    RecordTable();
+
+    int RecordCount() const { return int(m_records.size()); }
+    int rowCount() const { return RecordCount() + 1; }
+
+    // Row 0 reads the header captions; a row past the last record reads empty.
+    QString CellText(int row, int col) const;
+    void SetCellText(int row, int col, const QString &text);
+    TranslatedMark GetMark(int row) const;
+    void SetMark(int row, TranslatedMark mark);
+
+    // First record whose ID equals id code unit for code unit, or -1.
+    // Kept as an index in step with appends, so merging n strings costs O(n).
+    int FindRowByID(const QString &id) const;
+    int CountEmptyDestinations() const;
+    void ClearDestinations();
+
+    // Removes every record and empties the header row's cells.
+    void clear();
+    void SetHeaderCaptions();
+
+    AddOutcome AddLanguageString(bool isSource, const QString &id, const QString &text);
+
+    // Direct access for the formats and rules that walk the whole table.
+    const TranslationRecord &record(int row) const { return m_records[size_t(row - 1)]; }
+    TranslationRecord &record(int row) { return m_records[size_t(row - 1)]; }
+    void reserve(int records);
+
+private:
+    int appendRecord(const QString &id, const QString &source);
+
+    std::vector<TranslationRecord> m_records;
+    QHash<QString, int> m_firstRowById;
+    QString m_header[4];
+};

@@ -1,0 +1,135 @@
+#include "records/LineBreaks.h"
+#include "records/RecordTable.h"
+#include <QtTest>
+
+class TestRecordTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyTable();
+    void reservedIdsAndDuplicates();
+    void destinationMerge();
+    void clearKeepsMarks();
+    void lineBreaks_data();
+    void lineBreaks();
+    void memoRoundTrip_data();
+    void memoRoundTrip();
+};
+
+void TestRecordTable::emptyTable()
+{
+    RecordTable t;
+    t.SetHeaderCaptions();
+    QCOMPARE(t.RecordCount(), 0);
+    QCOMPARE(t.FindRowByID("1"), -1);
+    QCOMPARE(t.CountEmptyDestinations(), 0);
+    QCOMPARE(t.CellText(0, ColID), QString("ID"));
+    QCOMPARE(t.CellText(0, ColSource), QString("Source language"));
+    QCOMPARE(t.CellText(0, ColDest), QString("Dest language"));
+    QCOMPARE(t.CellText(1, ColID), QString());
+}
+
+void TestRecordTable::reservedIdsAndDuplicates()
+{
+    RecordTable t;
+    QCOMPARE(t.AddLanguageString(true, "7000", "1031").kind, AddOutcome::Dropped);
+    QCOMPARE(t.AddLanguageString(true, "7001", "Deutsch").kind, AddOutcome::Dropped);
+    QCOMPARE(t.AddLanguageString(true, "07000", "x").kind, AddOutcome::Appended);
+    QCOMPARE(t.AddLanguageString(true, "100", "a").row, 2);
+    QCOMPARE(t.AddLanguageString(true, "100", "b").row, 3);
+    QCOMPARE(t.RecordCount(), 3);
+    QCOMPARE(t.FindRowByID("100"), 2);
+    QCOMPARE(t.AddLanguageString(false, "7000", "1049").kind, AddOutcome::LanguageId);
+    QCOMPARE(t.AddLanguageString(false, "7001", "Russian").kind, AddOutcome::LanguageName);
+}
+
+void TestRecordTable::destinationMerge()
+{
+    RecordTable t;
+    t.AddLanguageString(true, "100", "a");
+    t.AddLanguageString(true, "100", "b");
+    QCOMPARE(t.AddLanguageString(false, "100", "X").row, 1);
+    QCOMPARE(t.CellText(1, ColDest), QString("X"));
+    QCOMPARE(t.CellText(2, ColDest), QString());
+    QCOMPARE(t.GetMark(1), MarkTranslated);
+    QCOMPARE(t.AddLanguageString(false, "0100", "Y").kind, AddOutcome::Dropped);
+    QCOMPARE(t.AddLanguageString(false, "100 ", "Y").kind, AddOutcome::Dropped);
+    // An empty destination text still marks the record translated.
+    QCOMPARE(t.AddLanguageString(false, "100", "").kind, AddOutcome::Merged);
+    QCOMPARE(t.CellText(1, ColDest), QString());
+    QCOMPARE(t.GetMark(1), MarkTranslated);
+    QCOMPARE(t.CountEmptyDestinations(), 2);
+}
+
+void TestRecordTable::clearKeepsMarks()
+{
+    RecordTable t;
+    t.AddLanguageString(true, "1", "a");
+    t.AddLanguageString(true, "2", "b");
+    t.AddLanguageString(false, "1", "A");
+    t.SetCellText(2, ColDest, "B");
+    t.SetMark(2, MarkAutoFilled);
+    t.ClearDestinations();
+    QCOMPARE(t.CountEmptyDestinations(), 2);
+    QCOMPARE(t.GetMark(1), MarkTranslated);
+    QCOMPARE(t.GetMark(2), MarkAutoFilled);
+    t.clear();
+    QCOMPARE(t.RecordCount(), 0);
+    QCOMPARE(t.CellText(0, ColID), QString());
+    QCOMPARE(t.FindRowByID("1"), -1);
+    t.AddLanguageString(true, "1", "c");
+    QCOMPARE(t.GetMark(1), MarkNone);
+    QCOMPARE(t.FindRowByID("1"), 1);
+}
+
+void TestRecordTable::lineBreaks_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("fromDll");
+    QTest::addColumn<QString>("crLfOnly");
+    QTest::addColumn<QString>("toDll");
+    const QString E = "\\r\\n";
+    QTest::newRow("mixed") << QString("a\r\nb\nc\rd") << ("a" + E + "b" + E + "c\rd")
+                           << ("a" + E + "b\nc\rd") << QString("a\r\nb\nc\rd");
+    QTest::newRow("escaped") << ("a" + E + "b") << ("a" + E + "b") << ("a" + E + "b") << QString("a\r\nb");
+    QTest::newRow("backslash-n") << QString("C:\\new") << QString("C:\\new") << QString("C:\\new")
+                                 << QString("C:\new");
+    QTest::newRow("lf-cr") << QString("a\n\rb") << ("a" + E + "\rb") << QString("a\n\rb") << QString("a\n\rb");
+}
+
+void TestRecordTable::lineBreaks()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, fromDll);
+    QFETCH(QString, crLfOnly);
+    QFETCH(QString, toDll);
+    QCOMPARE(LineBreaks::escapeFromDll(in), fromDll);
+    QCOMPARE(LineBreaks::escapeCrLf(in), crLfOnly);
+    QCOMPARE(LineBreaks::restoreForDll(in), toDll);
+}
+
+void TestRecordTable::memoRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("stored");
+    const QString E = "\\r\\n";
+    QTest::newRow("two lines") << ("A" + E + "B") << QStringList{"A", "B"} << ("A" + E + "B");
+    QTest::newRow("leading") << (E + "A") << QStringList{"", "A"} << (E + "A");
+    QTest::newRow("double") << ("A" + E + E + "B") << QStringList{"A", "", "B"} << ("A" + E + E + "B");
+    QTest::newRow("trailing") << ("A" + E) << QStringList{"A"} << QString("A");
+    QTest::newRow("empty") << QString() << QStringList{} << QString();
+    QTest::newRow("backslash-n") << QString("C:\\new") << QStringList{"C:\\new"} << QString("C:\\new");
+}
+
+void TestRecordTable::memoRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, stored);
+    QCOMPARE(LineBreaks::memoLines(text), lines);
+    QCOMPARE(LineBreaks::fromMemo(lines.join('\n')), stored);
+}
+
+QTEST_APPLESS_MAIN(TestRecordTable)
+#include "tst_recordtable.moc"

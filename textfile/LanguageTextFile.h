@@ -1,0 +1,33 @@
+#pragma once
+#include "records/RecordTable.h"
+#include "records/Result.h"
+#include "records/StringSink.h"
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+struct TextReadResult
+{
+    Result result;
+    // The read failed part way: the caller resets the workspace.
+    bool failedPartWay = false;
+};
+
+// Reads a language text file: 2 leading bytes dropped, UTF-16LE lines ended
+// by CR, LF or CR LF, empty lines skipped; each line with a TAB goes to the
+// sink as (ID before the first TAB, text after it minus the line's last char).
+TextReadResult readLanguageText(const QString &fileName, const StringSink &sink);
+void readLanguageTextBytes(QByteArrayView bytes, const StringSink &sink);
+
+// The bytes of a language text file for the table and the two language boxes.
+QByteArray buildLanguageText(const RecordTable &table, const QString &langId, const QString &langName);
+
+// Writes the file whole (temporary file and rename). Messages:
+// "The file has no name. It cannot be saved. ", "No data to save",
+// "The file cannot be created", "The file cannot be saved".
+Result saveLanguageText(const QString &fileName, const RecordTable &table, const QString &langId,
+                        const QString &langName);
+
+// After a successful save every written record (non-empty destination) is
+// marked translated; returns the rows whose mark changed.
+QList<int> markWrittenRecords(RecordTable &table);
