@@ -1,0 +1,130 @@
+#include "records/Navigation.h"
+#include <QHash>
+
+std::optional<int> NextRecordRow(const RecordTable &table, int currentRow)
+{
+    const int n = table.RecordCount();
+    if (n == 0)
+        return std::nullopt;
+    const int next = (currentRow >= n || currentRow < 0) ? 1 : currentRow + 1;
+    if (next == currentRow)
+        return std::nullopt;
+    return next;
+}
+
+std::optional<int> NextEmptyRow(const RecordTable &table, int currentRow)
+{
+    const int n = table.RecordCount();
+    const int r = qBound(0, currentRow, n);
+    for (int row = r + 1; row <= n; ++row) {
+        if (table.record(row).dest.isEmpty())
+            return row;
+    }
+    for (int row = 1; row <= r; ++row) {
+        if (table.record(row).dest.isEmpty())
+            return row == currentRow ? std::nullopt : std::optional<int>(row);
+    }
+    return std::nullopt;
+}
+
+// ASCII is by far the common case in interface texts; it skips the table lookup.
+static inline char16_t upperUnit(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
+    return QChar::toUpper(c);
+}
+
+QString UpperCased(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *dst = out.data();
+    const char16_t *src = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        dst[i] = QChar(upperUnit(src[i]));
+    return out;
+}
+
+bool ContainsUpperCased(QStringView text, QStringView upperNeedle)
+{
+    const qsizetype m = upperNeedle.size();
+    const qsizetype n = text.size();
+    if (m == 0 || m > n)
+        return false;
+    const char16_t *hay = text.utf16();
+    const char16_t *needle = upperNeedle.utf16();
+    const char16_t first = needle[0];
+    const qsizetype lastStart = n - m;
+    for (qsizetype i = 0; i <= lastStart; ++i) {
+        if (upperUnit(hay[i]) != first)
+            continue;
+        qsizetype j = 1;
+        while (j < m && upperUnit(hay[i + j]) == needle[j])
+            ++j;
+        if (j == m)
+            return true;
+    }
+    return false;
+}
+
+bool RowMatches(const RecordTable &table, int row, QStringView upperNeedle)
+{
+    if (row < 1 || row > table.RecordCount() || upperNeedle.isEmpty())
+        return false;
+    const TranslationRecord &r = table.record(row);
+    return ContainsUpperCased(r.id, upperNeedle) || ContainsUpperCased(r.source, upperNeedle)
+        || ContainsUpperCased(r.dest, upperNeedle);
+}
+
+std::optional<int> FindRecordRow(const RecordTable &table, int currentRow,
+                                 QStringView upperNeedle, bool findNext)
+{
+    const int n = table.RecordCount();
+    if (upperNeedle.isEmpty() || n == 0)
+        return std::nullopt;
+    const int s = qBound(0, currentRow, n);
+    if (!findNext && RowMatches(table, s, upperNeedle))
+        return std::nullopt;
+    for (int row = s + 1; row <= n; ++row) {
+        if (RowMatches(table, row, upperNeedle))
+            return row;
+    }
+    for (int row = 1; row < s; ++row) {
+        if (RowMatches(table, row, upperNeedle))
+            return row;
+    }
+    return std::nullopt;
+}
+
+QList<int> AutoFillSameRecords(RecordTable &table)
+{
+    QList<int> changed;
+    const int n = table.RecordCount();
+    if (n < 2)
+        return changed;
+    // The donor of each source text is its lowest-numbered record that had a
+    // destination before anything was copied.
+    QHash<QString, int> donorBySource;
+    donorBySource.reserve(n);
+    for (int row = 1; row <= n; ++row) {
+        const TranslationRecord &r = table.record(row);
+        if (!r.dest.isEmpty() && !donorBySource.contains(r.source))
+            donorBySource.insert(r.source, row);
+    }
+    if (donorBySource.isEmpty())
+        return changed;
+    // A record filled here is never looked at again, so "empty now" is "empty
+    // at the start", and a donor's text is never changed by this pass.
+    for (int row = 1; row <= n; ++row) {
+        TranslationRecord &r = table.record(row);
+        if (!r.dest.isEmpty())
+            continue;
+        const auto it = donorBySource.constFind(r.source);
+        if (it == donorBySource.constEnd())
+            continue;
+        r.dest = table.record(it.value()).dest;
+        r.mark = MarkAutoFilled;
+        changed.append(row);
+    }
+    return changed;
+}
