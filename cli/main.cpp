@@ -1,0 +1,294 @@
+// qentra-lang: the language file operations of the window, without the window.
+// Every step goes through the same core code the window's commands call, so a
+// file the command line accepts, the window accepts, and with the same texts.
+
+#include "app/SaveRules.h"
+#include "langdll/LanguageDllReader.h"
+#include "langdll/LanguageDllWriter.h"
+#include "records/Navigation.h"
+#include "records/RecordTable.h"
+#include "textfile/LanguageTextFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+const char UsageText[] =
+    "usage: qentra-lang dump FILE\n"
+    "       qentra-lang merge SOURCE [DESTINATION] -o OUTPUT [--auto-fill] [--lang-id TEXT] [--lang-name TEXT]\n"
+    "       qentra-lang stats SOURCE [DESTINATION]\n"
+    "       qentra-lang --help\n";
+
+const char HelpText[] =
+    "Reads and writes the language files of Qentra: language DLLs and language\n"
+    "text files. A file whose name ends in \".dll\" (in any case) is a language\n"
+    "DLL; any other file is a language text file (UTF-16, one ID, TAB, text, TAB\n"
+    "per line).\n"
+    "\n"
+    "  dump FILE\n"
+    "      Prints the strings read from FILE in file order, one per line in\n"
+    "      UTF-8: the ID, a TAB, the text with line breaks held as the four\n"
+    "      characters \\r\\n. The reserved strings 7000 (language ID) and 7001\n"
+    "      (language name) are printed like any other.\n"
+    "\n"
+    "  merge SOURCE [DESTINATION] -o OUTPUT [options]\n"
+    "      Does what a translator does in the window: opens SOURCE as the\n"
+    "      source language, opens DESTINATION (an earlier translation) onto it,\n"
+    "      and saves the destination language to OUTPUT, as a DLL when OUTPUT\n"
+    "      ends in \".dll\", else as a text file. OUTPUT is used as given (no\n"
+    "      extension is added). The language ID and name come from the\n"
+    "      destination's strings 7000 and 7001 unless given below; both must\n"
+    "      be non-empty.\n"
+    "      --auto-fill        copy each translation to the untranslated records\n"
+    "                         with the same source text before saving\n"
+    "      --lang-id TEXT     the language ID to save (string 7000)\n"
+    "      --lang-name TEXT   the language name to save (string 7001)\n"
+    "\n"
+    "  stats SOURCE [DESTINATION]\n"
+    "      Prints the status bar's counts after opening SOURCE (and\n"
+    "      DESTINATION): \"Source strings num: N\" and \"Dest empty strings: M\".\n"
+    "\n"
+    "  --help, -h\n"
+    "      Prints this text.\n"
+    "\n"
+    "Exit status: 0 on success; 1 when a file cannot be read or saved, with the\n"
+    "message the window would show on standard error; 2 on a usage error.\n";
+
+void writeOut(const QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void writeErr(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int usageError(const QString &reason)
+{
+    writeErr(QStringLiteral("qentra-lang: ") + reason + QLatin1Char('\n'));
+    std::fputs(UsageText, stderr);
+    return ExitUsage;
+}
+
+int failed(const Result &result)
+{
+    writeErr(result.message + QLatin1Char('\n'));
+    return ExitFailed;
+}
+
+bool isDllName(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive);
+}
+
+// Reads FILE in the form its name gives, handing every string to the sink.
+Result readLanguage(const QString &fileName, const StringSink &sink)
+{
+    if (isDllName(fileName))
+        return readLanguageDll(fileName, sink);
+    return readLanguageText(fileName, sink).result;
+}
+
+// What the window holds besides the table: the two language boxes.
+struct Workspace
+{
+    RecordTable table;
+    QString langId;
+    QString langName;
+
+    void reset()
+    {
+        table.clear();
+        langId.clear();
+        langName.clear();
+    }
+
+    // One open command: source mode starts from an empty workspace,
+    // destination mode first empties the destination texts.
+    Result open(const QString &fileName, bool isSource)
+    {
+        if (isSource)
+            reset();
+        else
+            table.ClearDestinations();
+        const StringSink sink = [this, isSource](const QString &id, const QString &text) {
+            switch (table.AddLanguageString(isSource, id, text).kind) {
+            case AddOutcome::LanguageId: langId = text; break;
+            case AddOutcome::LanguageName: langName = text; break;
+            default: break;
+            }
+        };
+        if (isDllName(fileName))
+            return readLanguageDll(fileName, sink);
+        const TextReadResult read = readLanguageText(fileName, sink);
+        if (read.failedPartWay)
+            reset();
+        return read.result;
+    }
+};
+
+int runDump(const QStringList &positional)
+{
+    if (positional.size() != 1)
+        return usageError(QStringLiteral("dump takes one FILE"));
+    QByteArray out;
+    const Result read = readLanguage(positional[0], [&out](const QString &id, const QString &text) {
+        out += id.toUtf8();
+        out += '\t';
+        out += text.toUtf8();
+        out += '\n';
+    });
+    if (!read)
+        return failed(read);
+    writeOut(out);
+    return ExitOk;
+}
+
+int runStats(const QStringList &positional)
+{
+    if (positional.isEmpty() || positional.size() > 2)
+        return usageError(QStringLiteral("stats takes SOURCE and an optional DESTINATION"));
+    Workspace ws;
+    Result r = ws.open(positional[0], true);
+    if (!r)
+        return failed(r);
+    const int sourceCount = ws.table.RecordCount();
+    int emptyDestCount = sourceCount;
+    if (positional.size() == 2) {
+        r = ws.open(positional[1], false);
+        if (!r)
+            return failed(r);
+        emptyDestCount = ws.table.CountEmptyDestinations();
+    }
+    writeOut(QStringLiteral("Source strings num: %1\nDest empty strings: %2\n")
+                 .arg(sourceCount)
+                 .arg(emptyDestCount)
+                 .toUtf8());
+    return ExitOk;
+}
+
+struct MergeOptions
+{
+    std::optional<QString> output;
+    bool autoFill = false;
+    std::optional<QString> langId;
+    std::optional<QString> langName;
+};
+
+int runMerge(const QStringList &positional, const MergeOptions &options)
+{
+    if (positional.isEmpty() || positional.size() > 2)
+        return usageError(QStringLiteral("merge takes SOURCE and an optional DESTINATION"));
+    if (!options.output)
+        return usageError(QStringLiteral("merge needs -o OUTPUT"));
+
+    Workspace ws;
+    Result r = ws.open(positional[0], true);
+    if (!r)
+        return failed(r);
+    if (positional.size() == 2) {
+        r = ws.open(positional[1], false);
+        if (!r)
+            return failed(r);
+    }
+    if (options.autoFill)
+        AutoFillSameRecords(ws.table);
+    if (options.langId)
+        ws.langId = *options.langId;
+    if (options.langName)
+        ws.langName = *options.langName;
+
+    r = checkLanguageBoxes(ws.langName, ws.langId);
+    if (!r)
+        return failed(r);
+    const QString &output = *options.output;
+    r = isDllName(output) ? saveLanguageDll(output, ws.table, ws.langId, ws.langName)
+                          : saveLanguageText(output, ws.table, ws.langId, ws.langName);
+    if (!r)
+        return failed(r);
+    return ExitOk;
+}
+
+bool isHelp(const QString &arg)
+{
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h");
+}
+
+int printHelp()
+{
+    std::fputs(UsageText, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(HelpText, stdout);
+    return ExitOk;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    if (args.isEmpty())
+        return usageError(QStringLiteral("no command given"));
+    if (isHelp(args.first()))
+        return printHelp();
+
+    const QString command = args.takeFirst();
+    const bool merge = command == QLatin1String("merge");
+    if (!merge && command != QLatin1String("dump") && command != QLatin1String("stats"))
+        return usageError(QStringLiteral("unknown command '%1'").arg(command));
+
+    QStringList positional;
+    MergeOptions options;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            positional << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (isHelp(arg))
+            return printHelp();
+        const bool takesValue = arg == QLatin1String("-o") || arg == QLatin1String("--lang-id")
+            || arg == QLatin1String("--lang-name");
+        if (!merge || (!takesValue && arg != QLatin1String("--auto-fill")))
+            return usageError(QStringLiteral("unknown option '%1' for %2").arg(arg, command));
+        if (!takesValue) {
+            options.autoFill = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return usageError(QStringLiteral("option '%1' needs a value").arg(arg));
+        const QString value = args[++i];
+        if (arg == QLatin1String("-o"))
+            options.output = value;
+        else if (arg == QLatin1String("--lang-id"))
+            options.langId = value;
+        else
+            options.langName = value;
+    }
+
+    if (command == QLatin1String("dump"))
+        return runDump(positional);
+    if (command == QLatin1String("stats"))
+        return runStats(positional);
+    return runMerge(positional, options);
+}
