@@ -1,0 +1,318 @@
+#include "ProfileIni.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+const HotKeyEntry kHotKeyEntries[kHotKeyEntryCount] = {
+    {"Open source language", "pmi_OpenSourceFromDLL", scCtrl | scAlt | 0x53},
+    {"Open destination language", "pmi_OpenDestFromDLL", scCtrl | scAlt | 0x44},
+    {"Repeat last saving", "pmi_LastSaving", scCtrl | 0x53},
+    {"Save and Go Next Empty Record", "SaveandGoNextEmptyRecord1", 0x71},
+    {"Save and Go Next Record", "SaveandGoNextRecord1", 0x73},
+    {"Go Next Empty Record", "GoNextEmptyRecord1", 0x72},
+    {"Go Next Record", "GoNextRecord1", 0x74},
+};
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QStringView trimBlanks(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// The section name of a "[name]" line, or nullopt for any other line.
+std::optional<QStringView> sectionName(QStringView line)
+{
+    const QStringView t = trimBlanks(line);
+    if (!t.startsWith(u'['))
+        return std::nullopt;
+    QStringView inner = t.mid(1);
+    const qsizetype close = inner.indexOf(u']');
+    if (close >= 0)
+        inner = inner.left(close);
+    return trimBlanks(inner);
+}
+
+// The key of a "key=value" line, or nullopt when the line has no '='.
+std::optional<QStringView> keyOf(QStringView line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return std::nullopt;
+    return trimBlanks(line.left(eq));
+}
+
+QString g_configPathOverride;
+
+} // namespace
+
+void ProfileIni::loadFromBytes(const QByteArray &bytes)
+{
+    m_lines.clear();
+    m_lossy = false;
+    m_loaded = true;
+    m_newLineEnd = QStringLiteral("\n");
+
+    QString text;
+    auto decodeWith = [&](QStringConverter::Encoding enc, qsizetype skip) {
+        QStringDecoder decoder(enc, QStringConverter::Flag::Stateless);
+        text = decoder(bytes.mid(skip));
+        m_lossy = decoder.hasError();
+    };
+    if (bytes.startsWith("\xFF\xFE")) {
+        m_encoding = Encoding::Utf16LE;
+        decodeWith(QStringConverter::Utf16LE, 2);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        m_encoding = Encoding::Utf16BE;
+        decodeWith(QStringConverter::Utf16BE, 2);
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8Bom;
+        decodeWith(QStringConverter::Utf8, 3);
+    } else {
+        m_encoding = Encoding::Utf8;
+        decodeWith(QStringConverter::Utf8, 0);
+        if (m_lossy) {
+            // Not UTF-8: an 8-bit code page. Latin-1 maps every byte to one
+            // character and back, so the file survives a rewrite unchanged.
+            m_encoding = Encoding::EightBit;
+            text = QString::fromLatin1(bytes);
+            m_lossy = false;
+        }
+    }
+
+    bool firstEnd = true;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype nl = text.indexOf(u'\n', pos);
+        Line line;
+        if (nl < 0) {
+            line.text = text.mid(pos);
+            pos = text.size();
+        } else {
+            qsizetype textEnd = nl;
+            if (textEnd > pos && text[textEnd - 1] == u'\r') {
+                --textEnd;
+                line.end = QStringLiteral("\r\n");
+            } else {
+                line.end = QStringLiteral("\n");
+            }
+            line.text = text.mid(pos, textEnd - pos);
+            pos = nl + 1;
+            if (firstEnd) {
+                m_newLineEnd = line.end;
+                firstEnd = false;
+            }
+        }
+        m_lines.append(std::move(line));
+    }
+}
+
+Result ProfileIni::load(const QString &path)
+{
+    loadFromBytes(QByteArray());
+    QFile file(path);
+    if (!file.exists())
+        return Result::success();
+    m_loaded = false;
+    if (!file.open(QIODevice::ReadOnly))
+        return Result::failure(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    if (file.size() > kMaxFileSize)
+        return Result::failure(QStringLiteral("%1 is too large for a settings file.").arg(path));
+    // Read at most one byte past the limit in case the size was not known up front.
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Result::failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    if (bytes.size() > kMaxFileSize)
+        return Result::failure(QStringLiteral("%1 is too large for a settings file.").arg(path));
+    loadFromBytes(bytes);
+    return Result::success();
+}
+
+int ProfileIni::findSection(QStringView section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const auto name = sectionName(m_lines[i].text);
+        if (name && name->compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int ProfileIni::sectionEnd(int headerLine) const
+{
+    int i = headerLine + 1;
+    while (i < m_lines.size() && !sectionName(m_lines[i].text))
+        ++i;
+    return i;
+}
+
+int ProfileIni::findKey(int headerLine, QStringView key) const
+{
+    const int end = sectionEnd(headerLine);
+    for (int i = headerLine + 1; i < end; ++i) {
+        const auto k = keyOf(m_lines[i].text);
+        if (k && k->compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<QString> ProfileIni::value(QStringView section, QStringView key) const
+{
+    const int header = findSection(section);
+    if (header < 0)
+        return std::nullopt;
+    const int line = findKey(header, key);
+    if (line < 0)
+        return std::nullopt;
+    const QStringView text = m_lines[line].text;
+    QStringView v = trimBlanks(text.mid(text.indexOf(u'=') + 1));
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    v = v.left(kMaxValueChars);
+    if (v.isEmpty())
+        return std::nullopt;
+    return v.toString();
+}
+
+void ProfileIni::setValue(const QString &section, const QString &key, const QString &value)
+{
+    const QString newText = key + u'=' + value;
+    int header = findSection(section);
+    if (header >= 0) {
+        const int line = findKey(header, key);
+        if (line >= 0) {
+            m_lines[line].text = newText;
+            return;
+        }
+        // After the section's last non-blank line, so blank lines that
+        // separate it from the next section stay where they are.
+        int insertAt = sectionEnd(header);
+        while (insertAt - 1 > header && trimBlanks(m_lines[insertAt - 1].text).isEmpty())
+            --insertAt;
+        if (m_lines[insertAt - 1].end.isEmpty())
+            m_lines[insertAt - 1].end = m_newLineEnd;
+        m_lines.insert(insertAt, Line{newText, m_newLineEnd});
+        return;
+    }
+    if (!m_lines.isEmpty() && m_lines.last().end.isEmpty()) {
+        if (m_lines.last().text.isEmpty())
+            m_lines.removeLast(); // an empty unterminated line is only the end of the file
+        else
+            m_lines.last().end = m_newLineEnd;
+    }
+    m_lines.append(Line{u'[' + section + u']', m_newLineEnd});
+    m_lines.append(Line{newText, m_newLineEnd});
+}
+
+QByteArray ProfileIni::toBytes() const
+{
+    QString text;
+    for (const Line &line : m_lines) {
+        text += line.text;
+        text += line.end;
+    }
+    switch (m_encoding) {
+    case Encoding::Utf16LE:
+        return QByteArray("\xFF\xFE", 2) + QStringEncoder(QStringConverter::Utf16LE)(text);
+    case Encoding::Utf16BE:
+        return QByteArray("\xFE\xFF", 2) + QStringEncoder(QStringConverter::Utf16BE)(text);
+    case Encoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+    case Encoding::EightBit:
+        return text.toLatin1();
+    case Encoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
+
+Result ProfileIni::save(const QString &path) const
+{
+    if (!m_loaded)
+        return Result::failure(QStringLiteral("%1 was not read whole; it is left as it is.").arg(path));
+    if (m_lossy)
+        return Result::failure(QStringLiteral("%1 holds text that cannot be written back unchanged.").arg(path));
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return Result::failure(QStringLiteral("Cannot create the folder %1.").arg(info.absolutePath()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Result::failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = toBytes();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return Result::failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    return Result::success();
+}
+
+QString ConfigFilePathIn(const QString &executableDir, const QString &userConfigDir)
+{
+    const QString name = QStringLiteral("config.ini");
+    const QFileInfo dir(executableDir);
+    if (!executableDir.isEmpty() && dir.isDir() && dir.isWritable())
+        return QDir(executableDir).filePath(name);
+    if (userConfigDir.isEmpty())
+        return QString();
+    return QDir(userConfigDir).filePath(name);
+}
+
+QString ConfigFilePath()
+{
+    if (!g_configPathOverride.isEmpty())
+        return g_configPathOverride;
+    return ConfigFilePathIn(QCoreApplication::applicationDirPath(),
+                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+void SetConfigFilePathOverride(const QString &path)
+{
+    g_configPathOverride = path;
+}
+
+std::optional<TShortCut> LoadHotKey(const ProfileIni &profile, const QString &itemName)
+{
+    const std::optional<QString> text = profile.value(QString::fromLatin1(kHotKeysSection), itemName);
+    if (!text)
+        return std::nullopt;
+    return TextToShortCut(*text);
+}
+
+std::optional<TShortCut> LoadHotKey(const QString &configPath, const QString &itemName)
+{
+    if (configPath.isEmpty())
+        return std::nullopt;
+    ProfileIni profile;
+    if (!profile.load(configPath))
+        return std::nullopt;
+    return LoadHotKey(profile, itemName);
+}
+
+bool SaveHotKeys(const QString &configPath, const QList<QPair<QString, QString>> &keysAndTexts)
+{
+    if (configPath.isEmpty())
+        return false;
+    ProfileIni profile;
+    if (!profile.load(configPath))
+        return false;
+    const QString section = QString::fromLatin1(kHotKeysSection);
+    for (const auto &[key, text] : keysAndTexts)
+        profile.setValue(section, key, text);
+    return profile.save(configPath).ok;
+}
