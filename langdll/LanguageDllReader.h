@@ -2,7 +2,10 @@
 #include "records/Result.h"
 #include "records/StringSink.h"
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 // Reads the string tables of a language DLL without running anything of it.
 // Strings go to the sink as (decimal ID, text with line breaks escaped), in
@@ -12,3 +15,14 @@ Result readLanguageDll(const QString &fileName, const StringSink &sink);
 
 // The same on bytes already in memory; nameForMessage goes into the message.
 Result readLanguageDllBytes(QByteArrayView image, const QString &nameForMessage, const StringSink &sink);
+
+// The raw RT_STRING blocks the reader would decode: block number, the language
+// it picked for the block and the block's bytes (clamped to the file). Empty
+// when the bytes are not a usable image.
+struct StringBlock
+{
+    int block = 0;
+    std::uint16_t language = 0;
+    QByteArray data;
+};
+std::optional<QList<StringBlock>> readStringBlocks(QByteArrayView image);
