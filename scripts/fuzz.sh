@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehavior-
+# Sanitizer) into build-fuzz/ and fuzzes each for a while.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#
+# SECONDS per target (default 60); TARGET names such as langdll_read (default:
+# every fuzz/corpus/<target>/ that has a binary). The seed corpus in
+# fuzz/corpus/<target>/ is only read; inputs the fuzzer finds go to
+# build-fuzz/fuzz-work/<target>/, crashing inputs to
+# build-fuzz/fuzz-artifacts/<target>/. Copy a crashing input into
+# fuzz/corpus/<target>/ once it is fixed, so the corpus test keeps it.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+seconds="${1:-60}"
+shift || true
+
+# clang and its runtimes are needed here only, not by the normal build.
+"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
+
+build="$root/build-fuzz"
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQENTRA_BUILD_FUZZ=ON -DQENTRA_BUILD_TESTS=OFF >/dev/null
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for dir in fuzz/corpus/*/; do
+    targets+=("$(basename "$dir")")
+  done
+fi
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+summary=()
+status=0
+for t in "${targets[@]}"; do
+  bin="$build/fuzz/fuzz_$t"
+  work="$build/fuzz-work/$t"
+  artifacts="$build/fuzz-artifacts/$t"
+  mkdir -p "$work" "$artifacts"
+  log="$build/fuzz-work/$t.log"
+  echo "== $t: ${seconds}s"
+  set +e
+  # -fork with -ignore_crashes keeps fuzzing after a crash, so one run
+  # collects every crash it can find in the time given.
+  "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
+    -print_final_stats=1 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$t" >"$log" 2>&1
+  set -e
+  execs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' | awk '{s+=$1} END {print s+0}')
+  if [ "$execs" = "0" ]; then
+    # In fork mode the workers' totals are only in their progress lines.
+    execs=$(grep -Eo 'exec/s: [0-9]+|#[0-9]+' "$log" | grep -Eo '^#[0-9]+' | tr -d '#' | sort -n | tail -1)
+    execs=${execs:-0}
+  fi
+  crashes=$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  summary+=("$t: $execs executions, $crashes crashing inputs")
+  if [ "$crashes" -gt 0 ]; then
+    status=1
+    find "$artifacts" -type f | sed 's/^/    /'
+  fi
+done
+echo "== summary (${seconds}s per target)"
+printf '  %s\n' "${summary[@]}"
+exit $status
