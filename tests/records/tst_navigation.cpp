@@ -1,0 +1,265 @@
+#include "records/Navigation.h"
+#include "records/RecordTable.h"
+#include <QRandomGenerator>
+#include <QtTest>
+
+// A table from one string per record: its destination texts, '.' meaning empty.
+static void fillDests(RecordTable &t, const QString &pattern)
+{
+    for (int i = 0; i < pattern.size(); ++i) {
+        t.AddLanguageString(true, QString::number(i + 1), QStringLiteral("s"));
+        if (pattern[i] != u'.')
+            t.SetCellText(i + 1, ColDest, QString(pattern[i]));
+    }
+}
+
+static int orNone(std::optional<int> r) { return r.value_or(-1); }
+
+class TestNavigation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nextRecord_data();
+    void nextRecord();
+    void nextEmpty_data();
+    void nextEmpty();
+    void nextEmptyIgnoresMarks();
+    void upperCase();
+    void find_data();
+    void find();
+    void autoFillExample();
+    void autoFillSmallTables();
+    void autoFillMatchesDoubleLoop();
+};
+
+void TestNavigation::nextRecord_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("empty table") << 0 << 0 << -1;
+    QTest::newRow("single stays") << 1 << 1 << -1;
+    QTest::newRow("first to second") << 3 << 1 << 2;
+    QTest::newRow("middle") << 3 << 2 << 3;
+    QTest::newRow("last wraps") << 3 << 3 << 1;
+    QTest::newRow("two wrap") << 2 << 2 << 1;
+}
+
+void TestNavigation::nextRecord()
+{
+    QFETCH(int, records);
+    QFETCH(int, current);
+    QFETCH(int, expected);
+    RecordTable t;
+    fillDests(t, QString(records, u'.'));
+    QCOMPARE(orNone(NextRecordRow(t, current)), expected);
+}
+
+void TestNavigation::nextEmpty_data()
+{
+    QTest::addColumn<QString>("dests");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("below") << "x.x." << 1 << 2;
+    QTest::newRow("skips filled below") << "xxx." << 1 << 4;
+    QTest::newRow("wraps to top") << ".x.x" << 3 << 1;
+    QTest::newRow("wrap stops before current") << "x..x" << 3 << 2;
+    QTest::newRow("current only empty") << "x.x" << 2 << -1;
+    QTest::newRow("none empty") << "xxx" << 2 << -1;
+    QTest::newRow("blank is not empty") << "x xx" << 1 << -1;
+    QTest::newRow("last wraps") << "..." << 3 << 1;
+    QTest::newRow("single empty current") << "." << 1 << -1;
+    QTest::newRow("empty table") << "" << 0 << -1;
+}
+
+void TestNavigation::nextEmpty()
+{
+    QFETCH(QString, dests);
+    QFETCH(int, current);
+    QFETCH(int, expected);
+    RecordTable t;
+    fillDests(t, dests);
+    QCOMPARE(orNone(NextEmptyRow(t, current)), expected);
+}
+
+void TestNavigation::nextEmptyIgnoresMarks()
+{
+    // A record stored with an empty translation is marked but still empty.
+    RecordTable t;
+    fillDests(t, "x.x");
+    t.SetMark(2, MarkTranslated);
+    QCOMPARE(orNone(NextEmptyRow(t, 1)), 2);
+    t.SetCellText(1, ColDest, QString());
+    t.SetMark(1, MarkAutoFilled);
+    QCOMPARE(orNone(NextEmptyRow(t, 2)), 1);
+}
+
+void TestNavigation::upperCase()
+{
+    // The mapping is the simple per-code-unit one over the whole BMP,
+    // surrogates included, and never changes the length.
+    QString all(0x10000, Qt::Uninitialized);
+    for (int u = 0; u < 0x10000; ++u)
+        all[u] = QChar(char16_t(u));
+    const QString up = UpperCased(all);
+    QCOMPARE(up.size(), all.size());
+    for (int u = 0; u < 0x10000; ++u) {
+        if (up[u].unicode() != QChar::toUpper(char16_t(u)))
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(u, 4, 16, QLatin1Char('0'))));
+    }
+    QCOMPARE(UpperCased(u"straße"), QStringLiteral("STRAßE"));
+    QCOMPARE(UpperCased(u"\U00010428x"), QStringLiteral("\U00010428X"));
+    QVERIFY(ContainsUpperCased(u"Größe", UpperCased(u"ößE")));
+    QVERIFY(!ContainsUpperCased(u"Strasse", u"STRAßE"));
+    QVERIFY(!ContainsUpperCased(u"abc", u""));
+    QVERIFY(!ContainsUpperCased(u"", u"A"));
+    QVERIFY(ContainsUpperCased(u"aab", u"AB"));
+    QVERIFY(!ContainsUpperCased(u"ab", u"ABC"));
+}
+
+void TestNavigation::find_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("findNext");
+    QTest::addColumn<int>("expected");
+    // Rows: 1 Open file | 2 (id 170) Close | 3 Save profile / FILE | 4 Exit / Datei
+    //       5 (id 701) Settings | 6 Page 70
+    QTest::newRow("typing keeps matching current") << "FILE" << 1 << false << -1;
+    QTest::newRow("typing moves below") << "FILE" << 2 << false << 3;
+    QTest::newRow("typing wraps above") << "OPEN" << 4 << false << 1;
+    QTest::newRow("return skips matching current") << "FILE" << 1 << true << 3;
+    QTest::newRow("return wraps from last match") << "FILE" << 3 << true << 1;
+    QTest::newRow("profile and upper dest") << "FILE" << 4 << true << 1;
+    QTest::newRow("lowercase dest") << "DATEI" << 1 << false << 4;
+    QTest::newRow("70 in id") << "70" << 1 << true << 2;
+    QTest::newRow("70 in id 701") << "70" << 2 << true << 5;
+    QTest::newRow("70 in text") << "70" << 5 << true << 6;
+    QTest::newRow("70 wraps") << "70" << 6 << true << 2;
+    QTest::newRow("only match is current") << "EXIT" << 4 << true << -1;
+    QTest::newRow("only match elsewhere typing") << "EXIT" << 6 << false << 4;
+    QTest::newRow("no match") << "ZZZ" << 2 << true << -1;
+    QTest::newRow("empty needle change") << "" << 2 << false << -1;
+    QTest::newRow("empty needle return") << "" << 2 << true << -1;
+    QTest::newRow("header captions never searched") << "SOURCE" << 1 << true << -1;
+}
+
+void TestNavigation::find()
+{
+    QFETCH(QString, needle);
+    QFETCH(int, current);
+    QFETCH(bool, findNext);
+    QFETCH(int, expected);
+    RecordTable t;
+    t.SetHeaderCaptions();
+    t.AddLanguageString(true, "100", "Open file");
+    t.AddLanguageString(true, "170", "Close");
+    t.AddLanguageString(true, "200", "Save profile");
+    t.AddLanguageString(true, "300", "Exit");
+    t.AddLanguageString(true, "701", "Settings");
+    t.AddLanguageString(true, "800", "Page 70");
+    t.SetCellText(3, ColDest, "FILE");
+    t.SetCellText(4, ColDest, "datei");
+    QCOMPARE(orNone(FindRecordRow(t, current, needle, findNext)), expected);
+}
+
+void TestNavigation::autoFillExample()
+{
+    RecordTable t;
+    for (const char *id : {"1", "2", "3", "4"})
+        t.AddLanguageString(true, id, QString(id) == "4" ? "open" : "Open");
+    t.SetCellText(2, ColDest, "X");
+    t.SetCellText(3, ColDest, "Y");
+    t.SetMark(1, MarkTranslated); // replaced whatever it was
+    t.SetMark(3, MarkTranslated);
+    QCOMPARE(AutoFillSameRecords(t), QList<int>{1});
+    QCOMPARE(t.CellText(1, ColDest), QString("X"));
+    QCOMPARE(t.GetMark(1), MarkAutoFilled);
+    QCOMPARE(t.CellText(2, ColDest), QString("X"));
+    QCOMPARE(t.GetMark(2), MarkNone);
+    QCOMPARE(t.CellText(3, ColDest), QString("Y"));
+    QCOMPARE(t.GetMark(3), MarkTranslated);
+    QCOMPARE(t.CellText(4, ColDest), QString());
+    QCOMPARE(t.GetMark(4), MarkNone);
+}
+
+void TestNavigation::autoFillSmallTables()
+{
+    RecordTable one;
+    one.AddLanguageString(true, "1", "a");
+    QVERIFY(AutoFillSameRecords(one).isEmpty());
+    QCOMPARE(one.GetMark(1), MarkNone);
+
+    RecordTable none;
+    QVERIFY(AutoFillSameRecords(none).isEmpty());
+
+    // Donor below the empty records, empty source texts grouped together.
+    RecordTable t;
+    for (const char *src : {"", "b", "", "b"})
+        t.AddLanguageString(true, "1", src);
+    t.SetCellText(3, ColDest, "E");
+    QCOMPARE(AutoFillSameRecords(t), QList<int>{1});
+    QCOMPARE(t.CellText(1, ColDest), QString("E"));
+    QCOMPARE(t.CellText(2, ColDest), QString());
+    QCOMPARE(t.CellText(4, ColDest), QString());
+}
+
+// The rule as a double loop over all pairs, kept literally as the reference.
+static void referenceAutoFill(RecordTable &t)
+{
+    const int n = t.RecordCount();
+    if (n < 2)
+        return;
+    for (int a = 1; a <= n - 1; ++a) {
+        for (int b = 1; b <= n; ++b) {
+            if (t.CellText(a, ColSource) != t.CellText(b, ColSource))
+                continue;
+            const QString da = t.CellText(a, ColDest);
+            const QString db = t.CellText(b, ColDest);
+            if (da.isEmpty() && !db.isEmpty()) {
+                t.SetCellText(a, ColDest, db);
+                t.SetMark(a, MarkAutoFilled);
+            } else if (!da.isEmpty() && db.isEmpty()) {
+                t.SetCellText(b, ColDest, da);
+                t.SetMark(b, MarkAutoFilled);
+            }
+        }
+    }
+}
+
+void TestNavigation::autoFillMatchesDoubleLoop()
+{
+    const QStringList sources{"", "a", "A", "b", "a "};
+    const QStringList dests{"", "", "x", "y", "z"};
+    QRandomGenerator rng(20240613);
+    for (int round = 0; round < 5000; ++round) {
+        const int n = int(rng.bounded(9));
+        RecordTable mine, ref;
+        for (int i = 1; i <= n; ++i) {
+            const QString src = sources[int(rng.bounded(sources.size()))];
+            const QString dst = dests[int(rng.bounded(dests.size()))];
+            const auto mark = TranslatedMark(rng.bounded(3));
+            for (RecordTable *t : {&mine, &ref}) {
+                t->AddLanguageString(true, QString::number(i), src);
+                t->SetCellText(i, ColDest, dst);
+                t->SetMark(i, mark);
+            }
+        }
+        RecordTable before = ref;
+        const QList<int> changed = AutoFillSameRecords(mine);
+        referenceAutoFill(ref);
+        QList<int> expectedChanged;
+        for (int i = 1; i <= n; ++i) {
+            const auto ctx = qPrintable(QStringLiteral("round %1 row %2").arg(round).arg(i));
+            QVERIFY2(mine.CellText(i, ColDest) == ref.CellText(i, ColDest), ctx);
+            QVERIFY2(mine.GetMark(i) == ref.GetMark(i), ctx);
+            if (before.CellText(i, ColDest) != ref.CellText(i, ColDest)
+                || before.GetMark(i) != ref.GetMark(i))
+                expectedChanged.append(i);
+        }
+        QCOMPARE(changed, expectedChanged);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestNavigation)
+#include "tst_navigation.moc"
