@@ -1,0 +1,924 @@
+#include "langdll/EmptyDllTemplate.h"
+#include "langdll/IntegerText.h"
+#include "langdll/LanguageDllReader.h"
+#include "langdll/LanguageDllWriter.h"
+#include "records/RecordTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+using Pair = std::pair<QString, QString>;
+using Pairs = QList<Pair>;
+using BlockMap = QMap<int, QByteArray>;
+
+QString fixture(const QString &name)
+{
+    return QDir(qEnvironmentVariable("QENTRA_SOURCE_DIR")).filePath(QStringLiteral("tests/fixtures/dll/") + name);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// "id<TAB>text" per string, so a failed comparison shows the whole list.
+QStringList asLines(const Pairs &pairs)
+{
+    QStringList out;
+    for (const auto &[id, text] : pairs)
+        out << id + QLatin1Char('\t') + text;
+    return out;
+}
+
+Result readBytes(const QByteArray &image, QStringList &lines)
+{
+    Pairs got;
+    const Result r = readLanguageDllBytes(image, QStringLiteral("x.dll"),
+                                          [&](const QString &id, const QString &text) { got.append({id, text}); });
+    lines = asLines(got);
+    return r;
+}
+
+// --- little-endian patching -------------------------------------------------
+
+void put16(QByteArray &b, qsizetype at, quint16 v)
+{
+    if (b.size() < at + 2)
+        b.resize(at + 2, '\0');
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+
+void put32(QByteArray &b, qsizetype at, quint32 v)
+{
+    put16(b, at, quint16(v & 0xFFFF));
+    put16(b, at + 2, quint16(v >> 16));
+}
+
+quint32 get32(const QByteArray &b, qsizetype at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+
+quint16 get16(const QByteArray &b, qsizetype at)
+{
+    return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8));
+}
+
+// The bytes of one string-table block: each slot's length and code units in
+// slot order, zero words for empty slots, zero fill up to size.
+QByteArray block(const QMap<int, QString> &texts, int size = 0)
+{
+    QByteArray b;
+    for (int slot = 0; slot < 16; ++slot) {
+        const QString t = texts.value(slot);
+        put16(b, b.size(), quint16(t.size()));
+        for (QChar c : t)
+            put16(b, b.size(), c.unicode());
+    }
+    if (size > 0)
+        b.resize(size, '\0');
+    return b;
+}
+
+// --- a hand-made image for the damaged-module table ---------------------------
+// One PE32 section at RVA 0x1000 (file 0x200) holding a resource tree built
+// here, independently of the writer, so each fault can be planted exactly.
+
+struct Lang
+{
+    quint32 id;
+    QByteArray data;
+};
+struct Name
+{
+    quint32 id;
+    QList<Lang> langs;
+};
+
+struct Tree
+{
+    QByteArray bytes;
+    quint32 typeDir = 0;
+    QList<quint32> nameEntries; // offsets of the name entries in the type directory
+    QList<quint32> langDirs;
+    QList<quint32> dataEntries; // first language of each name
+};
+
+constexpr quint32 Sub = 0x80000000u;
+
+Tree makeTree(const QList<Name> &names, quint32 baseRva)
+{
+    Tree t;
+    QByteArray &b = t.bytes;
+    put16(b, 14, 1);
+    put32(b, 16, 6);
+    t.typeDir = 24;
+    put32(b, 20, Sub | t.typeDir);
+    put16(b, t.typeDir + 14, quint16(names.size()));
+    quint32 at = t.typeDir + 16 + 8 * quint32(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        t.nameEntries << t.typeDir + 16 + 8 * quint32(i);
+        t.langDirs << at;
+        put32(b, t.nameEntries[i], names[i].id);
+        put32(b, t.nameEntries[i] + 4, Sub | at);
+        put16(b, at + 14, quint16(names[i].langs.size()));
+        at += 16 + 8 * quint32(names[i].langs.size());
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        for (int j = 0; j < names[i].langs.size(); ++j) {
+            if (j == 0)
+                t.dataEntries << at;
+            put32(b, t.langDirs[i] + 16 + 8 * j, names[i].langs[j].id);
+            put32(b, t.langDirs[i] + 20 + 8 * j, at);
+            at += 16;
+        }
+    }
+    quint32 entry = t.langDirs.isEmpty() ? at : t.dataEntries.value(0);
+    for (const Name &n : names) {
+        for (const Lang &l : n.langs) {
+            at = (at + 3) & ~3u;
+            put32(b, entry, baseRva + at);
+            put32(b, entry + 4, quint32(l.data.size()));
+            b.resize(at, '\0');
+            b.append(l.data);
+            at += quint32(l.data.size());
+            entry += 16;
+        }
+    }
+    return t;
+}
+
+constexpr qsizetype PeAt = 0x80;
+constexpr qsizetype Optional = PeAt + 24;
+constexpr qsizetype SectionHeader = Optional + 0xE0;
+
+QByteArray makePe(const QByteArray &section, quint32 sectionRva = 0x1000)
+{
+    QByteArray b(0x200, '\0');
+    b[0] = 'M';
+    b[1] = 'Z';
+    put32(b, 0x3C, PeAt);
+    b[PeAt] = 'P';
+    b[PeAt + 1] = 'E';
+    put16(b, PeAt + 4, 0x14C);
+    put16(b, PeAt + 6, 1);
+    put16(b, PeAt + 20, 0xE0);
+    put16(b, PeAt + 22, 0x2102);
+    put16(b, Optional, 0x10B);
+    put32(b, Optional + 32, 0x1000);
+    put32(b, Optional + 36, 0x200);
+    put32(b, Optional + 56, 0x2000);
+    put32(b, Optional + 60, 0x200);
+    put32(b, Optional + 92, 16);
+    put32(b, Optional + 96 + 16, sectionRva);
+    put32(b, Optional + 96 + 20, quint32(section.size()));
+    const qsizetype raw = (section.size() + 0x1FF) & ~qsizetype(0x1FF);
+    memcpy(b.data() + SectionHeader, ".rsrc", 5);
+    put32(b, SectionHeader + 8, quint32(section.size()));
+    put32(b, SectionHeader + 12, sectionRva);
+    put32(b, SectionHeader + 16, quint32(raw));
+    put32(b, SectionHeader + 20, 0x200);
+    put32(b, SectionHeader + 36, 0x40000040);
+    b.append(section);
+    b.resize(0x200 + raw, '\0');
+    return b;
+}
+
+// Two blocks: block 1 with IDs 0 and 1, block 2 with ID 16.
+QList<Name> sampleNames()
+{
+    return {{1, {{0x409, block({{0, QStringLiteral("zero")}, {1, QStringLiteral("one")}})}}},
+            {2, {{0x409, block({{0, QStringLiteral("sixteen")}})}}}};
+}
+
+const QStringList SampleStrings = {QStringLiteral("0\tzero"), QStringLiteral("1\tone"), QStringLiteral("16\tsixteen")};
+
+// --- table helpers -----------------------------------------------------------
+
+RecordTable makeTable(const Pairs &records)
+{
+    RecordTable t;
+    for (const auto &[id, dest] : records) {
+        const AddOutcome o = t.AddLanguageString(true, id, QStringLiteral("src"));
+        t.SetCellText(o.row, ColDest, dest);
+    }
+    return t;
+}
+
+BlockMap blocksOf(const QByteArray &image, bool *allLanguageOne)
+{
+    BlockMap map;
+    *allLanguageOne = true;
+    const auto blocks = readStringBlocks(image);
+    if (!blocks)
+        return map;
+    for (const StringBlock &b : *blocks) {
+        map.insert(b.block, b.data);
+        *allLanguageOne = *allLanguageOne && b.language == 1;
+    }
+    return map;
+}
+
+// --- independent readers -----------------------------------------------------
+
+QString pythonWithPefile()
+{
+    static const QString found = [] {
+        for (const QString &candidate : {QStandardPaths::findExecutable(QStringLiteral("python3")),
+                                         QStringLiteral("/usr/bin/python3")}) {
+            if (candidate.isEmpty() || !QFile::exists(candidate))
+                continue;
+            QProcess p;
+            p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import pefile")});
+            if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                return candidate;
+        }
+        return QString();
+    }();
+    return found;
+}
+
+// Reads the image with llvm-readobj and with pefile; returns what they
+// disagree on (empty when both agree with our reading of the image), and
+// sets missing when a tool is not installed.
+QString independentProblems(const QByteArray &image, bool *missing)
+{
+    *missing = false;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("check.dll"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size())
+        return QStringLiteral("cannot write the temporary copy");
+    f.close();
+    const auto ours = readStringBlocks(image);
+    if (!ours)
+        return QStringLiteral("our own reader rejects the image");
+    QList<int> names;
+    for (const StringBlock &b : *ours)
+        names << b.block;
+
+    const QString readobj = QStandardPaths::findExecutable(QStringLiteral("llvm-readobj"));
+    if (readobj.isEmpty()) {
+        *missing = true;
+    } else {
+        QProcess p;
+        p.start(readobj, {QStringLiteral("--coff-resources"), path});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QStringLiteral("llvm-readobj failed: ") + QString::fromUtf8(p.readAllStandardError());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (!err.trimmed().isEmpty())
+            return QStringLiteral("llvm-readobj complains: ") + err;
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QList<int> seen;
+        for (const auto &m : QRegularExpression(QStringLiteral("Name: \\(ID (\\d+)\\)")).globalMatch(out))
+            seen << m.captured(1).toInt();
+        if (seen != names)
+            return QStringLiteral("llvm-readobj lists other names");
+        int langs = 0;
+        for (const auto &m : QRegularExpression(QStringLiteral("Language: \\(ID (\\d+)\\)")).globalMatch(out)) {
+            if (m.captured(1) != QLatin1String("1"))
+                return QStringLiteral("llvm-readobj sees language ") + m.captured(1);
+            ++langs;
+        }
+        if (langs != names.size())
+            return QStringLiteral("llvm-readobj sees %1 languages for %2 names").arg(langs).arg(names.size());
+        if (!names.isEmpty() && !out.contains(QStringLiteral("Type: STRINGTABLE (ID 6)")))
+            return QStringLiteral("llvm-readobj sees no string table type");
+    }
+
+    const QString python = pythonWithPefile();
+    if (python.isEmpty()) {
+        *missing = true;
+        return {};
+    }
+    QProcess p;
+    p.start(python, {QDir(qEnvironmentVariable("QENTRA_SOURCE_DIR")).filePath(QStringLiteral("tests/langdll/pefile_blocks.py")),
+                     path});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return QStringLiteral("pefile failed: ") + QString::fromUtf8(p.readAllStandardError());
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return QStringLiteral("pefile printed nothing");
+    const QStringList sum = lines[0].split(QLatin1Char(' '));
+    if (sum.size() != 3 || sum[1] != sum[2] || sum[1].toUInt() != get32(image, 0x108))
+        return QStringLiteral("checksum differs: ") + lines[0];
+    QStringList expected;
+    for (const StringBlock &b : *ours)
+        expected << QStringLiteral("block %1 1 %2").arg(b.block).arg(QString::fromLatin1(b.data.toHex()));
+    if (lines.mid(1) != expected)
+        return QStringLiteral("pefile reads other blocks");
+    return {};
+}
+
+} // namespace
+
+#define CHECK_INDEPENDENTLY(image)                                                                                    \
+    do {                                                                                                               \
+        bool missingTool = false;                                                                                      \
+        const QString problem = independentProblems(image, &missingTool);                                              \
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));                                                              \
+        if (missingTool)                                                                                               \
+            QSKIP("llvm-readobj or python3-pefile is not installed");                                                  \
+    } while (false)
+
+class TestLangDll : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsFixtures_data();
+    void readsFixtures();
+    void unreadableFilesFail_data();
+    void unreadableFilesFail();
+    void damagedModules_data();
+    void damagedModules();
+
+    void integerConversion_data();
+    void integerConversion();
+    void templateMatchesLayout_data();
+    void templateMatchesLayout();
+    void writerBlockBytes_data();
+    void writerBlockBytes();
+    void writerHeadersFollowSections();
+    void writerRefusesBadTables_data();
+    void writerRefusesBadTables();
+    void roundTrip_data();
+    void roundTrip();
+
+    void savedFileReadsBack();
+    void saveFailureKeepsPreviousFile_data();
+    void saveFailureKeepsPreviousFile();
+};
+
+// --- reader ------------------------------------------------------------------
+
+void TestLangDll::readsFixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList edgeIds = {
+        QStringLiteral("0\tzero"),
+        QStringLiteral("15\tfifteen"),
+        QStringLiteral("16\tsixteen"),
+        QStringLiteral("100\ta\\r\\nb"), // CR LF
+        QStringLiteral("101\ta\\r\\nb"), // lone LF
+        QStringLiteral("102\ta\rb"),     // lone CR stays
+        QStringLiteral("103\ta\tb"),
+        QStringLiteral("104\tC:\\new"), // a stored backslash-n is not a line break
+        QStringLiteral("105\tGr\u00FC\u00DFe \u20AC \u65E5\u672C"),
+        QStringLiteral("106\ta\\r\\nb\\r\\nc\rd"),
+        QStringLiteral("7000\t1031"),
+        QStringLiteral("7001\tDeutsch"),
+        QStringLiteral("65535\tlast"),
+    };
+    QTest::newRow("32-bit") << "strings32.dll" << edgeIds;
+    QTest::newRow("64-bit") << "strings64.dll" << edgeIds;
+    QTest::newRow("languages: neutral, then en-US, then lowest")
+        << "multilang.dll"
+        << QStringList{QStringLiteral("1\tone-neutral"), QStringLiteral("17\tseventeen-en"),
+                       QStringLiteral("33\tthirty-three-de")};
+    QTest::newRow("module with code and entry point") << "withcode.dll"
+                                                      << QStringList{QStringLiteral("1\tfrom a module with code")};
+    QTest::newRow("resources but no string table") << "nostrings.dll" << QStringList{};
+    QTest::newRow("no resources at all") << "nores64.dll" << QStringList{};
+    QTest::newRow("text cut to 7999") << "longtext.dll" << QStringList{QStringLiteral("5\t") + QString(7999, u'x')};
+}
+
+void TestLangDll::readsFixtures()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    Pairs got;
+    const Result r = readLanguageDll(fixture(file), [&](const QString &id, const QString &text) { got.append({id, text}); });
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(asLines(got), expected);
+}
+
+void TestLangDll::unreadableFilesFail_data()
+{
+    QTest::addColumn<QString>("path");
+    static QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.dll"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    QTest::newRow("text file named .dll") << fixture(QStringLiteral("text.dll"));
+    QTest::newRow("empty file") << empty;
+    QTest::newRow("missing file") << dir.filePath(QStringLiteral("missing.dll"));
+    QTest::newRow("a folder") << dir.path();
+}
+
+void TestLangDll::unreadableFilesFail()
+{
+    QFETCH(QString, path);
+    int calls = 0;
+    const Result r = readLanguageDll(path, [&](const QString &, const QString &) { ++calls; });
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, QStringLiteral("Can't load language DLL: ") + QFileInfo(path).absoluteFilePath());
+    QCOMPARE(calls, 0);
+}
+
+void TestLangDll::damagedModules_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QStringList>("expected");
+
+    const Tree tree = makeTree(sampleNames(), 0x1000);
+    const QByteArray good = makePe(tree.bytes);
+    auto patched = [&](qsizetype at, quint32 v, bool wide = true) {
+        QByteArray b = good;
+        wide ? put32(b, at, v) : put16(b, at, quint16(v));
+        return b;
+    };
+    auto treePatched = [&](quint32 at, quint32 v) { return patched(0x200 + at, v); };
+    const QStringList none;
+
+    QTest::newRow("intact") << good << true << SampleStrings;
+    // Not a usable image.
+    QTest::newRow("empty") << QByteArray() << false << none;
+    QTest::newRow("MZ only") << QByteArray("MZ") << false << none;
+    QTest::newRow("not MZ") << patched(0, 0x5A4E, false) << false << none;
+    QTest::newRow("truncated in the optional header") << good.left(Optional + 40) << false << none;
+    QTest::newRow("truncated in the section table") << good.left(SectionHeader + 20) << false << none;
+    QTest::newRow("e_lfanew far outside") << patched(0x3C, 0xFFFFFFF0u) << false << none;
+    QTest::newRow("e_lfanew at no PE signature") << patched(0x3C, 0x40) << false << none;
+    QTest::newRow("unknown optional header magic") << patched(Optional, 0x10C, false) << false << none;
+    QTest::newRow("optional header too small") << patched(PeAt + 20, 0x40, false) << false << none;
+    QTest::newRow("no sections") << patched(PeAt + 6, 0, false) << false << none;
+    QTest::newRow("section table past the end") << patched(PeAt + 6, 0xFFFF, false) << false << none;
+
+    // Usable image, damaged or unusual resource tree.
+    QTest::newRow("resource directory RVA outside") << patched(Optional + 112, 0x7FFF0000) << true << none;
+    QTest::newRow("no resource data directory") << patched(Optional + 92, 2) << true << none;
+    QTest::newRow("raw size past the end clamped") << patched(SectionHeader + 16, 0x7FFFFFFF) << true << SampleStrings;
+    QTest::newRow("raw offset past the end") << patched(SectionHeader + 20, 0x7FFFFFFF) << true << none;
+    {
+        QByteArray b = good;
+        memcpy(b.data() + SectionHeader, ".text\0\0\0", 8);
+        QTest::newRow("resources in a section not named .rsrc") << b << true << SampleStrings;
+    }
+    {
+        // The tree lies in the headers (RVA == file offset 0x400); the only
+        // section is elsewhere and holds nothing of it.
+        const Tree inHeaders = makeTree(sampleNames(), 0x400);
+        QByteArray b = makePe(QByteArray(16, '\0'));
+        b = b.left(0x200) + QByteArray(0x200, '\0') + inHeaders.bytes;
+        b.resize(0x800, '\0');
+        b += QByteArray(0x200, '\0');
+        put32(b, Optional + 60, 0x800);
+        put32(b, SectionHeader + 20, 0x800);
+        put32(b, Optional + 112, 0x400);
+        QTest::newRow("resource tree inside the headers") << b << true << SampleStrings;
+    }
+    QTest::newRow("type entry loops to the root") << treePatched(20, Sub | 0) << true << none;
+    QTest::newRow("name entry loops to the type directory")
+        << treePatched(tree.nameEntries[0] + 4, Sub | tree.typeDir) << true << QStringList{SampleStrings[2]};
+    QTest::newRow("two names share one language directory")
+        << treePatched(tree.nameEntries[1] + 4, Sub | tree.langDirs[0]) << true << SampleStrings.mid(0, 2);
+    QTest::newRow("subdirectory offset outside")
+        << treePatched(tree.nameEntries[0] + 4, Sub | 0x7FFFFF00) << true << QStringList{SampleStrings[2]};
+    QTest::newRow("language entry is a fourth level")
+        << treePatched(tree.langDirs[0] + 20, Sub | tree.langDirs[1]) << true << QStringList{SampleStrings[2]};
+    QTest::newRow("data RVA outside") << treePatched(tree.dataEntries[0], 0xFFFFFFF0u) << true
+                                      << QStringList{SampleStrings[2]};
+    QTest::newRow("data entry offset outside")
+        << treePatched(tree.langDirs[1] + 20, 0x7FFFFFF0) << true << SampleStrings.mid(0, 2);
+    QTest::newRow("data size past the end clamped") << treePatched(tree.dataEntries[1] + 4, 0xFFFFFFFFu) << true
+                                                    << SampleStrings;
+    QTest::newRow("huge counts in the type directory")
+        << treePatched(tree.typeDir + 12, 0xFFFFFFFFu) << true << SampleStrings;
+    // The last language directory then reads on into the data entries, one of
+    // which looks like a neutral-language entry leading to no block: block 2
+    // yields nothing, and the read ends without running past the section.
+    QTest::newRow("huge counts in a language directory")
+        << treePatched(tree.langDirs[1] + 12, 0xFFFFFFFFu) << true << SampleStrings.mid(0, 2);
+    // Block 1's data is "zero" (slot 0) then "one" (slot 1): 2+8 bytes, then
+    // 2+6 bytes. A size of 16 cuts "one" after its first 2 code units.
+    QTest::newRow("entry length past its block")
+        << treePatched(tree.dataEntries[0] + 4, 16) << true
+        << QStringList{SampleStrings[0], QStringLiteral("1\ton"), SampleStrings[2]};
+    QTest::newRow("block cut inside a length word")
+        << treePatched(tree.dataEntries[0] + 4, 11) << true << QStringList{SampleStrings[0], SampleStrings[2]};
+
+    {
+        QList<Name> names = sampleNames();
+        const QByteArray other = block({{0, QStringLiteral("never")}});
+        names << Name{0, {{0x409, other}}} << Name{4097, {{0x409, other}}} << Name{0xFFFF, {{0x409, other}}}
+              << Name{1, {{0x409, other}}} << Name{0x80000000u, {{0x409, other}}};
+        QTest::newRow("names 0, above 4096, text, repeated")
+            << makePe(makeTree(names, 0x1000).bytes) << true << SampleStrings;
+    }
+    {
+        const QList<Name> names = {{3, {{0x409, block({{2, QString::fromUtf16(u"a\0b", 3)}, {3, QString()}})}}}};
+        QTest::newRow("text ends at its first NUL")
+            << makePe(makeTree(names, 0x1000).bytes) << true << QStringList{QStringLiteral("34\ta")};
+    }
+}
+
+void TestLangDll::damagedModules()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(bool, usable);
+    QFETCH(QStringList, expected);
+    QStringList got;
+    const Result r = readBytes(image, got);
+    QCOMPARE(r.ok, usable);
+    if (!usable)
+        QCOMPARE(r.message, QStringLiteral("Can't load language DLL: x.dll"));
+    QCOMPARE(got, expected);
+}
+
+// --- writer ------------------------------------------------------------------
+
+void TestLangDll::integerConversion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("decimal") << "7000" << true << 7000;
+    QTest::newRow("leading zeros") << "07000" << true << 7000;
+    QTest::newRow("leading spaces and sign") << "  +42" << true << 42;
+    QTest::newRow("negative") << "-16" << true << -16;
+    QTest::newRow("int32 max") << "2147483647" << true << 2147483647;
+    QTest::newRow("int32 min") << "-2147483648" << true << int(-2147483647 - 1);
+    QTest::newRow("dollar hex") << "$1F" << true << 31;
+    QTest::newRow("x hex") << "x10" << true << 16;
+    QTest::newRow("X hex") << "X10" << true << 16;
+    QTest::newRow("0x hex") << "0x1b58" << true << 7000;
+    QTest::newRow("0X hex") << "0X1B58" << true << 7000;
+    QTest::newRow("signed hex") << "-$10" << true << -16;
+    QTest::newRow("hex 80000000 negative") << "$80000000" << true << int(-2147483647 - 1);
+    QTest::newRow("hex FFFFFFFF is -1") << "$FFFFFFFF" << true << -1;
+    QTest::newRow("hex leading zeros") << "$000000010" << true << 16;
+
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("spaces only") << "   " << false << 0;
+    QTest::newRow("sign only") << "-" << false << 0;
+    QTest::newRow("prefix only") << "0x" << false << 0;
+    QTest::newRow("trailing space") << "12 " << false << 0;
+    QTest::newRow("trailing letter") << "12a" << false << 0;
+    QTest::newRow("decimal above int32") << "2147483648" << false << 0;
+    QTest::newRow("decimal below int32") << "-2147483649" << false << 0;
+    QTest::newRow("hex above 32 bits") << "$100000000" << false << 0;
+    QTest::newRow("hex digit in decimal") << "1F" << false << 0;
+    QTest::newRow("two signs") << "+-1" << false << 0;
+    QTest::newRow("leading tab") << "\t1" << false << 0;
+    QTest::newRow("full-width digit") << QStringLiteral("\uFF11") << false << 0;
+}
+
+void TestLangDll::integerConversion()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    const auto got = parseRuntimeInteger(text);
+    QCOMPARE(got.has_value(), ok);
+    if (ok)
+        QCOMPARE(*got, value);
+}
+
+void TestLangDll::templateMatchesLayout_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint32>("value");
+    const struct
+    {
+        const char *field;
+        int offset;
+        int width;
+        quint32 value;
+    } fields[] = {
+        {"MZ", 0x00, 2, 0x5A4D},
+        {"e_lfanew", 0x3C, 4, 0xB0},
+        {"PE signature", 0xB0, 4, 0x4550},
+        {"Machine", 0xB4, 2, 0x14C},
+        {"NumberOfSections", 0xB6, 2, 2},
+        {"TimeDateStamp", 0xB8, 4, 0x467136BC},
+        {"SizeOfOptionalHeader", 0xC4, 2, 0xE0},
+        {"Characteristics", 0xC6, 2, 0x2102},
+        {"Magic", 0xC8, 2, 0x10B},
+        {"linker version", 0xCA, 2, 8},
+        {"SizeOfInitializedData", 0xD0, 4, 0x400},
+        {"AddressOfEntryPoint", 0xD8, 4, 0},
+        {"BaseOfCode", 0xDC, 4, 0x1000},
+        {"BaseOfData", 0xE0, 4, 0x1000},
+        {"ImageBase", 0xE4, 4, 0x03100000},
+        {"SectionAlignment", 0xE8, 4, 0x1000},
+        {"FileAlignment", 0xEC, 4, 0x200},
+        {"OS version", 0xF0, 4, 4},
+        {"subsystem version", 0xF8, 4, 4},
+        {"SizeOfImage", 0x100, 4, 0x3000},
+        {"SizeOfHeaders", 0x104, 4, 0x200},
+        {"CheckSum", 0x108, 4, 0xF577},
+        {"Subsystem", 0x10C, 2, 2},
+        {"DllCharacteristics", 0x10E, 2, 0x400},
+        {"stack reserve", 0x110, 4, 0x100000},
+        {"heap commit", 0x11C, 4, 0x1000},
+        {"NumberOfRvaAndSizes", 0x124, 4, 16},
+        {"resource RVA", 0x138, 4, 0x1000},
+        {"resource size", 0x13C, 4, 0x10},
+        {"reloc RVA", 0x150, 4, 0x2000},
+        {"reloc size", 0x154, 4, 8},
+        {".rsrc VirtualSize", 0x1B0, 4, 0x10},
+        {".rsrc VirtualAddress", 0x1B4, 4, 0x1000},
+        {".rsrc SizeOfRawData", 0x1B8, 4, 0x200},
+        {".rsrc PointerToRawData", 0x1BC, 4, 0x200},
+        {".rsrc Characteristics", 0x1CC, 4, 0x40000040},
+        {".reloc VirtualSize", 0x1D8, 4, 8},
+        {".reloc VirtualAddress", 0x1DC, 4, 0x2000},
+        {".reloc SizeOfRawData", 0x1E0, 4, 0x200},
+        {".reloc PointerToRawData", 0x1E4, 4, 0x400},
+        {".reloc Characteristics", 0x1F4, 4, 0x42000040},
+        {"empty resource directory", 0x200, 4, 0},
+        {"reloc page RVA", 0x400, 4, 0},
+        {"reloc block size", 0x404, 4, 8},
+    };
+    for (const auto &f : fields)
+        QTest::newRow(f.field) << f.offset << f.width << f.value;
+}
+
+void TestLangDll::templateMatchesLayout()
+{
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    QFETCH(quint32, value);
+    const auto &t = EmptyDll::bytes();
+    QCOMPARE(t.size(), size_t(1536));
+    const QByteArray b = QByteArrayView(t.data(), qsizetype(t.size())).toByteArray();
+    QCOMPARE(width == 2 ? quint32(get16(b, offset)) : get32(b, offset), value);
+    // Everything between the named parts is zero.
+    QCOMPARE(b.mid(0x1F8, 8), QByteArray(8, '\0'));
+    QCOMPARE(b.mid(0x204, 0x1FC), QByteArray(0x1FC, '\0'));
+    QCOMPARE(b.mid(0x408, 0x1F8), QByteArray(0x1F8, '\0'));
+}
+
+void TestLangDll::writerBlockBytes_data()
+{
+    QTest::addColumn<Pairs>("records");
+    QTest::addColumn<QString>("langId");
+    QTest::addColumn<QString>("langName");
+    QTest::addColumn<BlockMap>("expected");
+
+    const QString de = QStringLiteral("Deutsch");
+    const QString id = QStringLiteral("1031");
+    const QByteArray langBlock = block({{8, id}, {9, de}}, 72);
+
+    QTest::newRow("only the language boxes: block 438 of 72 bytes")
+        << Pairs{{"5", ""}} << id << de << BlockMap{{438, langBlock}};
+    QTest::newRow("abc: 56 bytes") << Pairs{{"3", "abc"}} << id << de
+                                   << BlockMap{{1, block({{3, "abc"}}, 56)}, {438, langBlock}};
+    QTest::newRow("abcd: 60 bytes") << Pairs{{"3", "abcd"}} << id << de
+                                    << BlockMap{{1, block({{3, "abcd"}}, 60)}, {438, langBlock}};
+    QTest::newRow("IDs 0, 15, 16") << Pairs{{"16", "sixteen"}, {"0", "zero"}, {"15", "fifteen"}} << id << de
+                                   << BlockMap{{1, block({{0, "zero"}, {15, "fifteen"}}, 72)},
+                                               {2, block({{0, "sixteen"}}, 64)},
+                                               {438, langBlock}};
+    QTest::newRow("later duplicate wins, both lengths count")
+        << Pairs{{"500", "first"}, {"500", "second!"}} << id << de
+        << BlockMap{{32, block({{4, "second!"}}, 76)}, {438, langBlock}};
+    QTest::newRow("later empty duplicate empties the slot")
+        << Pairs{{"20", "abc"}, {"20", ""}} << id << de << BlockMap{{2, block({}, 56)}, {438, langBlock}};
+    QTest::newRow("07000 replaced by the language box")
+        << Pairs{{"07000", "old"}} << id << de << BlockMap{{438, block({{8, id}, {9, de}}, 80)}};
+    QTest::newRow("escaped line break stored as CR LF, length 4")
+        << Pairs{{"1", "a\\r\\nb"}} << id << de
+        << BlockMap{{1, block({{1, QStringLiteral("a\r\nb")}}, 64)}, {438, langBlock}};
+    QTest::newRow("backslash-n stored as LF, length 5")
+        << Pairs{{"2", "C:\\new"}} << id << de
+        << BlockMap{{1, block({{2, QStringLiteral("C:\new")}}, 64)}, {438, langBlock}};
+    QTest::newRow("hex ID") << Pairs{{"$10", "x"}} << id << de
+                            << BlockMap{{2, block({{0, "x"}}, 52)}, {438, langBlock}};
+    QTest::newRow("highest ID 9000: blocks up to 563")
+        << Pairs{{"9000", "x"}, {"100", ""}} << id << de << BlockMap{{438, langBlock}, {563, block({{8, "x"}}, 52)}};
+    QTest::newRow("ID 65535 in block 4096")
+        << Pairs{{"65535", "end"}} << id << de << BlockMap{{438, langBlock}, {4096, block({{15, "end"}}, 56)}};
+    QTest::newRow("nothing to write: no block at all") << Pairs{{"5", ""}} << "" << "" << BlockMap{};
+}
+
+void TestLangDll::writerBlockBytes()
+{
+    QFETCH(Pairs, records);
+    QFETCH(QString, langId);
+    QFETCH(QString, langName);
+    QFETCH(BlockMap, expected);
+
+    const DllImage image = buildLanguageDll(makeTable(records), langId, langName);
+    QVERIFY2(image.result.ok, qPrintable(image.result.message));
+    bool languageOne = false;
+    const BlockMap got = blocksOf(image.bytes, &languageOne);
+    QCOMPARE(got.keys(), expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QCOMPARE(got.value(it.key()).toHex(' '), it.value().toHex(' '));
+    QVERIFY(languageOne);
+    CHECK_INDEPENDENTLY(image.bytes);
+}
+
+void TestLangDll::writerHeadersFollowSections()
+{
+    // Enough text to grow .rsrc past one section alignment unit.
+    Pairs records;
+    for (int i = 0; i < 3000; ++i)
+        records.append({QString::number(i * 7), QStringLiteral("text %1").arg(i)});
+    const DllImage image = buildLanguageDll(makeTable(records), QStringLiteral("1031"), QStringLiteral("Deutsch"));
+    QVERIFY2(image.result.ok, qPrintable(image.result.message));
+    const QByteArray &b = image.bytes;
+    const auto &tmpl = EmptyDll::bytes();
+    const QByteArray t = QByteArrayView(tmpl.data(), qsizetype(tmpl.size())).toByteArray();
+
+    const quint32 rsrcSize = get32(b, 0x1B0);
+    const quint32 rsrcRaw = get32(b, 0x1B8);
+    const quint32 relocRva = get32(b, 0x1DC);
+    const quint32 relocOffset = get32(b, 0x1E4);
+    QVERIFY(rsrcSize > 0x1000);
+    QCOMPARE(rsrcRaw % 0x200, 0u);
+    QVERIFY(rsrcRaw >= rsrcSize && rsrcRaw - rsrcSize < 0x200);
+    QCOMPARE(relocRva, 0x1000 + ((rsrcSize + 0xFFF) & ~0xFFFu));
+    QCOMPARE(relocOffset, 0x200 + rsrcRaw);
+    QCOMPARE(qsizetype(relocOffset + 0x200), b.size());
+    QCOMPARE(b.mid(relocOffset, 0x200), t.mid(0x400, 0x200)); // the relocation block moved whole
+    QCOMPARE(get32(b, 0x138), 0x1000u);
+    QCOMPARE(get32(b, 0x13C), rsrcSize);
+    QCOMPARE(get32(b, 0x150), relocRva);
+    QCOMPARE(get32(b, 0x154), 8u);
+    QCOMPARE(get32(b, 0xD0), rsrcRaw + 0x200);
+    QCOMPARE(get32(b, 0x100), relocRva + 0x1000);
+    QVERIFY(get32(b, 0x108) != 0xF577u);
+    // Apart from the recomputed fields the headers are the template's.
+    QByteArray headers = b.left(0x200);
+    for (int at : {0xD0, 0x100, 0x108, 0x13C, 0x150, 0x1B0, 0x1B8, 0x1DC, 0x1E4})
+        put32(headers, at, get32(t, at));
+    QCOMPARE(headers, t.left(0x200));
+    CHECK_INDEPENDENTLY(b);
+}
+
+void TestLangDll::writerRefusesBadTables_data()
+{
+    QTest::addColumn<Pairs>("records");
+    QTest::addColumn<QString>("langName");
+    QTest::addColumn<QString>("message");
+
+    const QString de = QStringLiteral("Deutsch");
+    QTest::newRow("letters") << Pairs{{"1", "a"}, {"abc", "b"}} << de << "'abc' is not a valid integer value";
+    QTest::newRow("empty ID") << Pairs{{"", "b"}} << de << "'' is not a valid integer value";
+    QTest::newRow("above int32") << Pairs{{"2147483648", "b"}} << de << "'2147483648' is not a valid integer value";
+    QTest::newRow("above 65535") << Pairs{{"70000", "b"}} << de << "String ID '70000' is outside the range 0 to 65535.";
+    QTest::newRow("negative") << Pairs{{"-1", ""}} << de << "String ID '-1' is outside the range 0 to 65535.";
+    QTest::newRow("hex negative") << Pairs{{"$FFFFFFFF", "b"}} << de
+                                  << "String ID '$FFFFFFFF' is outside the range 0 to 65535.";
+    QTest::newRow("text too long") << Pairs{{"12", QString(65536, u'y')}} << de
+                                   << "The text of string ID '12' is longer than 65535 characters.";
+    QTest::newRow("language name too long") << Pairs{{"12", "y"}} << QString(70000, u'n')
+                                            << "The text of string ID '7001' is longer than 65535 characters.";
+}
+
+void TestLangDll::writerRefusesBadTables()
+{
+    QFETCH(Pairs, records);
+    QFETCH(QString, langName);
+    QFETCH(QString, message);
+    const RecordTable table = makeTable(records);
+    const DllImage image = buildLanguageDll(table, QStringLiteral("1031"), langName);
+    QVERIFY(!image.result.ok);
+    QCOMPARE(image.result.message, message);
+    QVERIFY(image.bytes.isEmpty());
+
+    // Saving refuses the same way and leaves the previous file as it was.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.dll"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("previous");
+    f.close();
+    const Result r = saveLanguageDll(path, table, QStringLiteral("1031"), langName);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, message);
+    QCOMPARE(fileBytes(path), QByteArray("previous"));
+}
+
+void TestLangDll::roundTrip_data()
+{
+    QTest::addColumn<Pairs>("records");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("texts and IDs come back")
+        << Pairs{{"0", "zero"}, {"15", "a\\r\\nb"}, {"16", QStringLiteral("Gr\u00FC\u00DFe \u65E5\u672C")},
+                 {"40000", "x\ty"}, {"65535", "end"}, {"7", "a\rb"}}
+        << QStringList{"0\tzero", "7\ta\rb", "15\ta\\r\\nb", QStringLiteral("16\tGr\u00FC\u00DFe \u65E5\u672C"),
+                       "7000\t1031", "7001\tDeutsch", "40000\tx\ty", "65535\tend"};
+    QTest::newRow("backslash-n comes back as an escaped line break")
+        << Pairs{{"3", "C:\\new"}} << QStringList{"3\tC:\\r\\new", "7000\t1031", "7001\tDeutsch"};
+    QTest::newRow("empty destinations are absent")
+        << Pairs{{"3", ""}, {"4", "four"}} << QStringList{"4\tfour", "7000\t1031", "7001\tDeutsch"};
+    QTest::newRow("text longer than 7999 reads back cut")
+        << Pairs{{"9", QString(9000, u'z')}}
+        << QStringList{QStringLiteral("9\t") + QString(7999, u'z'), "7000\t1031", "7001\tDeutsch"};
+
+    Pairs all;
+    QStringList allExpected;
+    for (int i = 0; i <= 65535; ++i) {
+        const QString text = QStringLiteral("s%1").arg(i);
+        if (i != 7000 && i != 7001)
+            all.append({QString::number(i), text});
+        allExpected << QString::number(i) + QLatin1Char('\t')
+                + (i == 7000 ? QStringLiteral("1031") : i == 7001 ? QStringLiteral("Deutsch") : text);
+    }
+    QTest::newRow("every ID from 0 to 65535") << all << allExpected;
+}
+
+void TestLangDll::roundTrip()
+{
+    QFETCH(Pairs, records);
+    QFETCH(QStringList, expected);
+    const DllImage image = buildLanguageDll(makeTable(records), QStringLiteral("1031"), QStringLiteral("Deutsch"));
+    QVERIFY2(image.result.ok, qPrintable(image.result.message));
+    QStringList got;
+    QVERIFY(readBytes(image.bytes, got).ok);
+    QCOMPARE(got, expected);
+    CHECK_INDEPENDENTLY(image.bytes);
+}
+
+// --- saving ------------------------------------------------------------------
+
+void TestLangDll::savedFileReadsBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("de.dll"));
+
+    QCOMPARE(saveLanguageDll(path, RecordTable(), QStringLiteral("1031"), QStringLiteral("Deutsch")).message,
+             QStringLiteral("There is no data to export."));
+    QVERIFY(!QFile::exists(path));
+
+    QVERIFY(saveLanguageDll(path, makeTable({{"1", "one"}, {"2", "two"}}), "1031", "Deutsch").ok);
+    QVERIFY(saveLanguageDll(path, makeTable({{"3", "three"}}), "1049", "Russian").ok);
+    Pairs got;
+    QVERIFY(readLanguageDll(path, [&](const QString &id, const QString &t) { got.append({id, t}); }).ok);
+    QCOMPARE(asLines(got), (QStringList{"3\tthree", "7000\t1049", "7001\tRussian"}));
+
+    const QByteArray second = fileBytes(path);
+    QCOMPARE(saveLanguageDll(path, RecordTable(), QStringLiteral("1"), QStringLiteral("x")).message,
+             QStringLiteral("There is no data to export."));
+    QCOMPARE(fileBytes(path), second);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"de.dll"});
+    CHECK_INDEPENDENTLY(second);
+}
+
+void TestLangDll::saveFailureKeepsPreviousFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("target is a folder") << "folder";
+    QTest::newRow("folder is missing") << "missing";
+    QTest::newRow("folder is read-only") << "readonly";
+}
+
+void TestLangDll::saveFailureKeepsPreviousFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("out.dll"));
+    const QByteArray previous("previous contents");
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out.dll")));
+    } else if (kind == QLatin1String("missing")) {
+        path = dir.filePath(QStringLiteral("no/such/folder/out.dll"));
+    } else {
+        if (geteuid() == 0)
+            QSKIP("permissions do not bind the superuser");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(previous);
+        f.close();
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    const Result r = saveLanguageDll(path, makeTable({{"1", "one"}}), "1031", "Deutsch");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!r.ok);
+    const QString prefix = QStringLiteral("Cannot create file \"%1\". ").arg(QFileInfo(path).absoluteFilePath());
+    QVERIFY2(r.message.startsWith(prefix), qPrintable(r.message));
+    QVERIFY2(r.message.size() > prefix.size(), "the system's reason is missing");
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QFileInfo(path).isDir());
+    else if (kind == QLatin1String("readonly"))
+        QCOMPARE(fileBytes(path), previous);
+    else
+        QVERIFY(!QFile::exists(path));
+}
+
+QTEST_GUILESS_MAIN(TestLangDll)
+#include "tst_langdll.moc"
