@@ -1,0 +1,120 @@
+#include "bench/BenchReport.h"
+
+#include <cstdio>
+
+namespace {
+
+double toMs(double value, benchmark::TimeUnit unit)
+{
+    switch (unit) {
+    case benchmark::kNanosecond: return value / 1e6;
+    case benchmark::kMicrosecond: return value / 1e3;
+    case benchmark::kMillisecond: return value;
+    case benchmark::kSecond: return value * 1e3;
+    }
+    return value;
+}
+
+} // namespace
+
+void MedianCollector::ReportRuns(const std::vector<Run> &reports)
+{
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run &run : reports) {
+        if (run.error_occurred)
+            continue;
+        // With a single repetition there is no aggregate: the run is the median.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+        if (median || single)
+            m_medianMs[run.run_name.function_name] = toMs(run.GetAdjustedRealTime(), run.time_unit);
+    }
+}
+
+double MedianCollector::medianMs(const std::string &key, int ids) const
+{
+    const auto it = m_medianMs.find(key + "/" + std::to_string(ids));
+    return it == m_medianMs.end() ? -1 : it->second;
+}
+
+void printSummary(const MedianCollector &medians, const std::vector<Operation> &operations,
+                  const std::vector<int> &sizes, const std::map<int, int> &recordsBySize,
+                  const std::vector<MemoryFigure> &memory)
+{
+    const int largest = sizes.back();
+    int missed = 0;
+    std::printf("\n== Medians at %d string IDs (%d records) ==\n", largest, recordsBySize.at(largest));
+    std::printf("%-46s %12s %10s  %s\n", "operation", "median ms", "target ms", "verdict");
+    for (const Operation &op : operations) {
+        const double ms = medians.medianMs(op.key, largest);
+        if (ms < 0) {
+            std::printf("%-46s %12s %10.0f  %s\n", op.label.c_str(), "-", op.targetMs, "not measured");
+            continue;
+        }
+        const bool ok = ms < op.targetMs;
+        missed += ok ? 0 : 1;
+        std::printf("%-46s %12.3f %10.0f  %s\n", op.label.c_str(), ms, op.targetMs, ok ? "ok" : "MISSED");
+    }
+
+    std::printf("\n== Scaling (median ms; ns per record; growth of ns/record from the middle to the largest size) ==\n");
+    std::printf("%-46s", "operation");
+    for (int n : sizes)
+        std::printf(" %10d", n);
+    for (int n : sizes)
+        std::printf(" %9s%-5d", "ns/rec@", n);
+    std::printf(" %8s  %s\n", "growth", "verdict");
+    int superlinear = 0;
+    for (const Operation &op : operations) {
+        std::printf("%-46s", op.label.c_str());
+        std::vector<double> perRecord;
+        for (int n : sizes) {
+            const double ms = medians.medianMs(op.key, n);
+            if (ms < 0)
+                std::printf(" %10s", "-");
+            else
+                std::printf(" %10.3f", ms);
+        }
+        for (int n : sizes) {
+            const double ms = medians.medianMs(op.key, n);
+            const double ns = ms < 0 ? -1 : ms * 1e6 / recordsBySize.at(n);
+            perRecord.push_back(ns);
+            if (ns < 0)
+                std::printf(" %14s", "-");
+            else
+                std::printf(" %14.1f", ns);
+        }
+        const size_t k = perRecord.size();
+        if (k >= 2 && perRecord[k - 1] > 0 && perRecord[k - 2] > 0) {
+            // Linear work keeps the time per record flat; quadratic work would
+            // multiply it by the ratio of the sizes (about 8 here). Caches and
+            // the allocator cost some at the largest size, hence the margin.
+            const double growth = perRecord[k - 1] / perRecord[k - 2];
+            const bool linear = growth < 2.0;
+            superlinear += linear ? 0 : 1;
+            std::printf(" %7.2fx  %s\n", growth, linear ? "linear or better" : "SUPERLINEAR");
+        } else {
+            std::printf(" %8s  %s\n", "-", "not measured");
+        }
+    }
+
+    if (!memory.empty()) {
+        std::printf("\n== Peak memory (VmHWM of a separate process) ==\n");
+        std::printf("%-46s %12s %10s  %s\n", "state", "VmHWM MB", "limit MB", "verdict");
+        for (const MemoryFigure &m : memory) {
+            if (m.measuredMb < 0) {
+                std::printf("%-46s %12s %10s  %s\n", m.label.c_str(), "-", "-", "not measured");
+                continue;
+            }
+            if (m.limitMb < 0) {
+                std::printf("%-46s %12.1f %10s  %s\n", m.label.c_str(), m.measuredMb, "-", "reference");
+                continue;
+            }
+            const bool ok = m.measuredMb < m.limitMb;
+            missed += ok ? 0 : 1;
+            std::printf("%-46s %12.1f %10.1f  %s\n", m.label.c_str(), m.measuredMb, m.limitMb,
+                        ok ? "ok" : "MISSED");
+        }
+    }
+    std::printf("\nTargets missed: %d; operations growing faster than linear: %d\n", missed, superlinear);
+    std::fflush(stdout);
+}

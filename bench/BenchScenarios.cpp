@@ -1,0 +1,309 @@
+#include "bench/BenchScenarios.h"
+
+#include "langdll/LanguageDllReader.h"
+#include "langdll/LanguageDllWriter.h"
+#include "records/LineBreaks.h"
+#include "records/Navigation.h"
+#include "textfile/LanguageTextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+StringSink sinkInto(RecordTable &table, bool isSource)
+{
+    return [&table, isSource](const QString &id, const QString &text) {
+        table.AddLanguageString(isSource, id, text);
+    };
+}
+
+// Every scenario times only its operation (manual time), so resetting the
+// table between runs does not count; Google Benchmark repeats each one and
+// the summary takes the median of the repetitions.
+template <class Fn>
+void add(const std::string &key, int ids, int repetitions, Fn fn)
+{
+    benchmark::RegisterBenchmark((key + "/" + std::to_string(ids)).c_str(), std::move(fn))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.05)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+int needleRow(const RecordTable &table)
+{
+    for (int row = 1; row <= table.RecordCount(); ++row)
+        if (table.record(row).source.contains(QStringLiteral("Needle#4711")))
+            return row;
+    return -1;
+}
+
+} // namespace
+
+QString Scenarios::addSize(int ids)
+{
+    auto in = std::make_unique<SizeInputs>();
+    in->ids = ids;
+    in->module = BenchData::generate(ids);
+    if (!in->dir.isValid())
+        return QStringLiteral("no temporary folder");
+    const QDir d(in->dir.path());
+    in->sourceDll = d.filePath(QStringLiteral("source.dll"));
+    in->sourceText = d.filePath(QStringLiteral("source.txt"));
+    in->destDll = d.filePath(QStringLiteral("dest.dll"));
+    in->destText = d.filePath(QStringLiteral("dest.txt"));
+    if (!writeFile(in->sourceDll, in->module.sourceDll()) || !writeFile(in->sourceText, in->module.sourceText())
+        || !writeFile(in->destDll, in->module.destDll()) || !writeFile(in->destText, in->module.destText()))
+        return QStringLiteral("cannot write the inputs");
+
+    in->merged = in->module.mergedTable();
+    in->expectedRecords = in->merged.RecordCount();
+    in->expectedEmpty = in->merged.CountEmptyDestinations();
+
+    // The readers must deliver exactly the generated module, or every figure
+    // below would measure something else.
+    for (const QString &path : {in->sourceDll, in->sourceText}) {
+        RecordTable table;
+        const bool dll = path.endsWith(QLatin1String(".dll"));
+        const Result r = dll ? readLanguageDll(path, sinkInto(table, true))
+                             : readLanguageText(path, sinkInto(table, true)).result;
+        if (!r.ok)
+            return path + QStringLiteral(": ") + r.message;
+        if (table.RecordCount() != in->expectedRecords)
+            return QStringLiteral("%1: %2 records read, %3 expected")
+                .arg(path)
+                .arg(table.RecordCount())
+                .arg(in->expectedRecords);
+        for (const QString &path2 : {in->destDll, in->destText}) {
+            table.ClearDestinations();
+            const bool dll2 = path2.endsWith(QLatin1String(".dll"));
+            const Result r2 = dll2 ? readLanguageDll(path2, sinkInto(table, false))
+                                   : readLanguageText(path2, sinkInto(table, false)).result;
+            if (!r2.ok)
+                return path2 + QStringLiteral(": ") + r2.message;
+            for (int row = 1; row <= table.RecordCount(); ++row)
+                if (table.record(row).source != in->merged.record(row).source
+                    || table.record(row).dest != in->merged.record(row).dest)
+                    return QStringLiteral("%1 then %2: record %3 differs from the generated one")
+                        .arg(path, path2, table.record(row).id);
+        }
+    }
+    m_sizes[ids] = std::move(in);
+    return {};
+}
+
+void Scenarios::registerAll(int repetitions)
+{
+    m_operations = {
+        {"read_dll_file", "read DLL file -> table (source)", 30},
+        {"read_dll_bytes", "read DLL bytes -> table (source)", 30},
+        {"read_text_file", "read text file -> table (source)", 30},
+        {"read_text_bytes", "read text bytes -> table (source)", 30},
+        {"merge_dll_file", "merge destination DLL file", 30},
+        {"merge_text_file", "merge destination text file", 30},
+        {"write_dll_bytes", "write DLL -> bytes", 30},
+        {"write_dll_file", "write DLL -> file", 30},
+        {"write_text_bytes", "write text -> bytes", 30},
+        {"write_text_file", "write text -> file", 30},
+        {"auto_fill", "auto-fill (90 % translated)", 20},
+        {"find_keystroke", "find keystroke, needle near the end", 10},
+        {"next_empty", "next empty, only the last is empty", 20},
+        {"store_move_on", "store and move on (core part)", 5},
+    };
+    for (auto &[ids, in] : m_sizes)
+        registerCore(*in, repetitions);
+    for (auto &[ids, in] : m_sizes)
+        registerWindow(*in, repetitions);
+}
+
+void Scenarios::registerCore(SizeInputs &in, int reps)
+{
+    const int ids = in.ids;
+    SizeInputs *p = &in;
+
+    add("read_dll_file", ids, reps, [p](benchmark::State &state) {
+        for (auto _ : state) {
+            auto table = std::make_unique<RecordTable>();
+            const auto start = Clock::now();
+            readLanguageDll(p->sourceDll, sinkInto(*table, true));
+            state.SetIterationTime(secondsSince(start));
+        }
+    });
+    const QByteArray dllBytes = in.module.sourceDll();
+    add("read_dll_bytes", ids, reps, [p, dllBytes](benchmark::State &state) {
+        for (auto _ : state) {
+            auto table = std::make_unique<RecordTable>();
+            const auto start = Clock::now();
+            readLanguageDllBytes(dllBytes, p->sourceDll, sinkInto(*table, true));
+            state.SetIterationTime(secondsSince(start));
+        }
+    });
+    add("read_text_file", ids, reps, [p](benchmark::State &state) {
+        for (auto _ : state) {
+            auto table = std::make_unique<RecordTable>();
+            const auto start = Clock::now();
+            readLanguageText(p->sourceText, sinkInto(*table, true));
+            state.SetIterationTime(secondsSince(start));
+        }
+    });
+    const QByteArray textBytes = in.module.sourceText();
+    add("read_text_bytes", ids, reps, [textBytes](benchmark::State &state) {
+        for (auto _ : state) {
+            auto table = std::make_unique<RecordTable>();
+            const auto start = Clock::now();
+            readLanguageTextBytes(textBytes, sinkInto(*table, true));
+            state.SetIterationTime(secondsSince(start));
+        }
+    });
+
+    // A merge empties every destination first, so it repeats on one table.
+    add("merge_dll_file", ids, reps, [p](benchmark::State &state) {
+        RecordTable table = p->module.sourceTable();
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            table.ClearDestinations();
+            readLanguageDll(p->destDll, sinkInto(table, false));
+            state.SetIterationTime(secondsSince(start));
+        }
+        if (table.CountEmptyDestinations() != p->expectedEmpty)
+            state.SkipWithError("the merge left another number of empty records");
+    });
+    add("merge_text_file", ids, reps, [p](benchmark::State &state) {
+        RecordTable table = p->module.sourceTable();
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            table.ClearDestinations();
+            readLanguageText(p->destText, sinkInto(table, false));
+            state.SetIterationTime(secondsSince(start));
+        }
+        if (table.CountEmptyDestinations() != p->expectedEmpty)
+            state.SkipWithError("the merge left another number of empty records");
+    });
+
+    add("write_dll_bytes", ids, reps, [p](benchmark::State &state) {
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            DllImage image = buildLanguageDll(p->merged, BenchData::DestLangId, BenchData::DestLangName);
+            benchmark::DoNotOptimize(image.bytes.data());
+            state.SetIterationTime(secondsSince(start));
+            if (!image.result.ok)
+                state.SkipWithError(qPrintable(image.result.message));
+        }
+    });
+    add("write_dll_file", ids, reps, [p](benchmark::State &state) {
+        const QString out = QDir(p->dir.path()).filePath(QStringLiteral("written.dll"));
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            const Result r = saveLanguageDll(out, p->merged, BenchData::DestLangId, BenchData::DestLangName);
+            state.SetIterationTime(secondsSince(start));
+            if (!r.ok)
+                state.SkipWithError(qPrintable(r.message));
+        }
+    });
+    add("write_text_bytes", ids, reps, [p](benchmark::State &state) {
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            QByteArray bytes = buildLanguageText(p->merged, BenchData::DestLangId, BenchData::DestLangName);
+            benchmark::DoNotOptimize(bytes.data());
+            state.SetIterationTime(secondsSince(start));
+        }
+    });
+    add("write_text_file", ids, reps, [p](benchmark::State &state) {
+        const QString out = QDir(p->dir.path()).filePath(QStringLiteral("written.txt"));
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            const Result r = saveLanguageText(out, p->merged, BenchData::DestLangId, BenchData::DestLangName);
+            state.SetIterationTime(secondsSince(start));
+            if (!r.ok)
+                state.SkipWithError(qPrintable(r.message));
+        }
+    });
+
+    add("auto_fill", ids, reps, [p](benchmark::State &state) {
+        RecordTable table = p->merged;
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            const QList<int> rows = AutoFillSameRecords(table);
+            state.SetIterationTime(secondsSince(start));
+            if (rows.isEmpty()) {
+                state.SkipWithError("auto-fill found nothing to fill");
+                break;
+            }
+            for (int row : rows) {
+                table.record(row).dest.clear();
+                table.record(row).mark = MarkNone;
+            }
+        }
+    });
+
+    add("find_keystroke", ids, reps, [p](benchmark::State &state) {
+        const int expected = needleRow(p->merged);
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            const std::optional<int> row = FindRecordRow(p->merged, 1, UpperCased(BenchData::FindNeedle), false);
+            state.SetIterationTime(secondsSince(start));
+            if (row.value_or(-1) != expected) {
+                state.SkipWithError("the needle was not found where it is");
+                break;
+            }
+        }
+    });
+
+    // Every record translated but the last one.
+    auto lastEmpty = std::make_shared<RecordTable>(in.merged);
+    for (int row = 1; row <= lastEmpty->RecordCount(); ++row)
+        lastEmpty->record(row).dest = row == lastEmpty->RecordCount() ? QString() : QStringLiteral("x");
+    add("next_empty", ids, reps, [lastEmpty](benchmark::State &state) {
+        const int last = lastEmpty->RecordCount();
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            const std::optional<int> row = NextEmptyRow(*lastEmpty, 1);
+            state.SetIterationTime(secondsSince(start));
+            if (row.value_or(-1) != last) {
+                state.SkipWithError("next empty did not reach the last record");
+                break;
+            }
+        }
+    });
+
+    // What F2 does without the widgets: the memo's text stored in the first
+    // record, then the search for the next empty one, which is the last.
+    add("store_move_on", ids, reps, [lastEmpty](benchmark::State &state) {
+        RecordTable table = *lastEmpty;
+        table.record(1).dest.clear();
+        const QString memo = QStringLiteral("Übersetzung\nzweite Zeile");
+        const int last = table.RecordCount();
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            table.record(1).dest = LineBreaks::fromMemo(memo);
+            table.record(1).mark = MarkTranslated;
+            const std::optional<int> row = NextEmptyRow(table, 1);
+            state.SetIterationTime(secondsSince(start));
+            if (row.value_or(-1) != last) {
+                state.SkipWithError("store and move on did not reach the last record");
+                break;
+            }
+            table.record(1).dest.clear();
+            table.record(1).mark = MarkNone;
+        }
+    });
+}
