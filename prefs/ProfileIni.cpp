@@ -71,10 +71,15 @@ void ProfileIni::loadFromBytes(const QByteArray &bytes)
     m_newLineEnd = QStringLiteral("\n");
 
     QString text;
+    // A decoding counts as clean only when encoding the text again gives the
+    // very same bytes: a rewrite must not change a single byte we did not set.
     auto decodeWith = [&](QStringConverter::Encoding enc, qsizetype skip) {
+        const QByteArray body = bytes.mid(skip);
         QStringDecoder decoder(enc, QStringConverter::Flag::Stateless);
-        text = decoder(bytes.mid(skip));
-        m_lossy = decoder.hasError();
+        text = decoder(body);
+        QStringEncoder encoder(enc, QStringConverter::Flag::Stateless);
+        const QByteArray again = encoder(text);
+        m_lossy = decoder.hasError() || again != body;
     };
     if (bytes.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16LE;

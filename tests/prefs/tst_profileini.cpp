@@ -1,0 +1,307 @@
+#include "prefs/ProfileIni.h"
+
+#include <QtTest>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray utf16le(const QString &text)
+{
+    return QByteArray("\xFF\xFE", 2) + QStringEncoder(QStringConverter::Utf16LE)(text);
+}
+
+QList<QPair<QString, QString>> designTexts()
+{
+    QList<QPair<QString, QString>> list;
+    for (const HotKeyEntry &e : kHotKeyEntries)
+        list.append({QString::fromLatin1(e.key), ShortCutToText(e.designShortCut)});
+    return list;
+}
+
+} // namespace
+
+class TestProfileIni : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readValue_data();
+    void readValue();
+    void missingFileReadsAbsentAndIsCreated();
+    void writeValue_data();
+    void writeValue();
+    void utf16FileReadsAndStaysUtf16();
+    void eightBitFileSurvivesByteForByte();
+    void unreadableFileIsNeverOverwritten();
+    void freshFileWithDesignShortCuts();
+    void handWrittenFileSurvivesSave();
+    void configPathBesideExecutable();
+    void configPathFallsBackWhenFolderCannotBeWritten();
+    void configPathFallsBackForReadOnlyFolder();
+    void overrideWins();
+};
+
+void TestProfileIni::readValue_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected"); // "<absent>" for nullopt
+
+    QTest::newRow("plain") << QByteArray("[HotKeys]\nGoNextRecord1=^G\n") << "GoNextRecord1" << "^G";
+    QTest::newRow("missing section") << QByteArray("[Other]\nGoNextRecord1=F3\n") << "GoNextRecord1" << "<absent>";
+    QTest::newRow("missing key") << QByteArray("[HotKeys]\nGoNextEmptyRecord1=F3\n") << "GoNextRecord1" << "<absent>";
+    QTest::newRow("empty value") << QByteArray("[HotKeys]\nGoNextRecord1=\n") << "GoNextRecord1" << "<absent>";
+    QTest::newRow("blank value") << QByteArray("[HotKeys]\nGoNextRecord1=  \t\n") << "GoNextRecord1" << "<absent>";
+    QTest::newRow("case-insensitive names") << QByteArray("[hotkeys]\ngonextrecord1=F6\n") << "GoNextRecord1" << "F6";
+    QTest::newRow("blanks around") << QByteArray("[ HotKeys ]\n  GoNextRecord1 =  Ctrl+G \r\n") << "GoNextRecord1" << "Ctrl+G";
+    QTest::newRow("quoted") << QByteArray("[HotKeys]\nGoNextRecord1=\"Alt+F6\"\n") << "GoNextRecord1" << "Alt+F6";
+    QTest::newRow("31 characters count")
+        << QByteArray("[HotKeys]\nGoNextRecord1=Shift+Ctrl+Alt+BrowserFavoritesXYZ\n") << "GoNextRecord1"
+        << "Shift+Ctrl+Alt+BrowserFavorites";
+    QTest::newRow("first key wins") << QByteArray("[HotKeys]\nGoNextRecord1=F6\nGoNextRecord1=F7\n") << "GoNextRecord1" << "F6";
+    QTest::newRow("first section wins")
+        << QByteArray("[HotKeys]\nGoNextRecord1=F6\n[HotKeys]\nGoNextRecord1=F7\n") << "GoNextRecord1" << "F6";
+    QTest::newRow("key of a later section ignored")
+        << QByteArray("[HotKeys]\nX=1\n[Other]\nGoNextRecord1=F7\n") << "GoNextRecord1" << "<absent>";
+    QTest::newRow("before any section ignored") << QByteArray("GoNextRecord1=F7\n[HotKeys]\n") << "GoNextRecord1" << "<absent>";
+    QTest::newRow("value with equals sign") << QByteArray("[HotKeys]\nGoNextRecord1==\n") << "GoNextRecord1" << "=";
+    QTest::newRow("no final line end") << QByteArray("[HotKeys]\r\nGoNextRecord1=F8") << "GoNextRecord1" << "F8";
+}
+
+void TestProfileIni::readValue()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    ProfileIni ini;
+    ini.loadFromBytes(file);
+    const std::optional<QString> v = ini.value(u"HotKeys", key);
+    QCOMPARE(v.value_or(QStringLiteral("<absent>")), expected);
+}
+
+void TestProfileIni::missingFileReadsAbsentAndIsCreated()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sub/folder/config.ini"));
+    QVERIFY(!LoadHotKey(path, QStringLiteral("GoNextRecord1")).has_value());
+    QVERIFY(SaveHotKeys(path, {{QStringLiteral("GoNextRecord1"), QStringLiteral("Alt+F3")}}));
+    QCOMPARE(readAll(path), QByteArray("[HotKeys]\nGoNextRecord1=Alt+F3\n"));
+    QCOMPARE(LoadHotKey(path, QStringLiteral("GoNextRecord1")), std::optional<TShortCut>(scAlt | 0x72));
+}
+
+void TestProfileIni::writeValue_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("replace keeps neighbours")
+        << QByteArray("; mine\n[HotKeys]\nA=1\nGoNextRecord1=F5\nB=2\n") << "GoNextRecord1" << "F6"
+        << QByteArray("; mine\n[HotKeys]\nA=1\nGoNextRecord1=F6\nB=2\n");
+    QTest::newRow("replace matches key without case")
+        << QByteArray("[hotkeys]\n  gonextrecord1 = F5\n") << "GoNextRecord1" << "F6"
+        << QByteArray("[hotkeys]\nGoNextRecord1=F6\n");
+    QTest::newRow("add at end of section before blank line and next section")
+        << QByteArray("[HotKeys]\nA=1\n\n[Other]\nGoNextRecord1=x\n") << "GoNextRecord1" << "F6"
+        << QByteArray("[HotKeys]\nA=1\nGoNextRecord1=F6\n\n[Other]\nGoNextRecord1=x\n");
+    QTest::newRow("add to empty section at end without line end")
+        << QByteArray("[Other]\nk=v\n[HotKeys]") << "GoNextRecord1" << "F6"
+        << QByteArray("[Other]\nk=v\n[HotKeys]\nGoNextRecord1=F6\n");
+    QTest::newRow("new section at end of file")
+        << QByteArray("[Other]\r\n; note\r\nk=v\r\n") << "GoNextRecord1" << "F6"
+        << QByteArray("[Other]\r\n; note\r\nk=v\r\n[HotKeys]\r\nGoNextRecord1=F6\r\n");
+    QTest::newRow("new section after unterminated last line")
+        << QByteArray("[Other]\r\nk=v") << "GoNextRecord1" << "F6"
+        << QByteArray("[Other]\r\nk=v\r\n[HotKeys]\r\nGoNextRecord1=F6\r\n");
+    QTest::newRow("mixed line ends kept, new lines take the first")
+        << QByteArray("[HotKeys]\r\nA=1\nB=2\r\n") << "GoNextRecord1" << "F6"
+        << QByteArray("[HotKeys]\r\nA=1\nB=2\r\nGoNextRecord1=F6\r\n");
+    QTest::newRow("empty value written")
+        << QByteArray("[HotKeys]\nGoNextRecord1=F5\n") << "GoNextRecord1" << ""
+        << QByteArray("[HotKeys]\nGoNextRecord1=\n");
+    QTest::newRow("UTF-8 BOM kept")
+        << QByteArray("\xEF\xBB\xBF[HotKeys]\n; \xC3\xA9t\xC3\xA9\n") << "GoNextRecord1" << "F6"
+        << QByteArray("\xEF\xBB\xBF[HotKeys]\n; \xC3\xA9t\xC3\xA9\nGoNextRecord1=F6\n");
+}
+
+void TestProfileIni::writeValue()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    QVERIFY(writeAll(path, before));
+    QVERIFY(SaveHotKeys(path, {{key, value}}));
+    QCOMPARE(readAll(path), after);
+}
+
+void TestProfileIni::utf16FileReadsAndStaysUtf16()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    const QString before = QStringLiteral("; \u00E9dit\u00E9 \u4E2D\r\n[HotKeys]\r\nGoNextRecord1=^G\r\n[Other]\r\nx=1\r\n");
+    QVERIFY(writeAll(path, utf16le(before)));
+    QCOMPARE(LoadHotKey(path, QStringLiteral("GoNextRecord1")), std::optional<TShortCut>(scCtrl | 0x47));
+    QVERIFY(SaveHotKeys(path, {{QStringLiteral("GoNextRecord1"), QStringLiteral("F6")},
+                               {QStringLiteral("GoNextEmptyRecord1"), QStringLiteral("F7")}}));
+    QCOMPARE(readAll(path),
+             utf16le(QStringLiteral("; \u00E9dit\u00E9 \u4E2D\r\n[HotKeys]\r\nGoNextRecord1=F6\r\n"
+                                    "GoNextEmptyRecord1=F7\r\n[Other]\r\nx=1\r\n")));
+}
+
+void TestProfileIni::eightBitFileSurvivesByteForByte()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    // A comment in a Western code page: not valid UTF-8.
+    QVERIFY(writeAll(path, QByteArray("; r\xE9sum\xE9 \x80\n[HotKeys]\nGoNextRecord1=F5\n")));
+    QVERIFY(SaveHotKeys(path, {{QStringLiteral("GoNextRecord1"), QStringLiteral("F6")}}));
+    QCOMPARE(readAll(path), QByteArray("; r\xE9sum\xE9 \x80\n[HotKeys]\nGoNextRecord1=F6\n"));
+}
+
+void TestProfileIni::unreadableFileIsNeverOverwritten()
+{
+    QTemporaryDir dir;
+    // Too large to be a settings file: neither read nor replaced.
+    const QString big = dir.filePath(QStringLiteral("big.ini"));
+    QByteArray bytes("[HotKeys]\nGoNextRecord1=F6\n");
+    bytes.append(QByteArray(ProfileIni::kMaxFileSize, ';'));
+    QVERIFY(writeAll(big, bytes));
+    QVERIFY(!LoadHotKey(big, QStringLiteral("GoNextRecord1")).has_value());
+    QVERIFY(!SaveHotKeys(big, {{QStringLiteral("GoNextRecord1"), QStringLiteral("F7")}}));
+    QCOMPARE(readAll(big), bytes);
+
+    // UTF-16 that does not decode (odd length) would be mangled by a rewrite.
+    const QString broken = dir.filePath(QStringLiteral("broken.ini"));
+    const QByteArray odd = utf16le(QStringLiteral("[HotKeys]\r\nA=1\r\n")) + QByteArray("\x41");
+    QVERIFY(writeAll(broken, odd));
+    QVERIFY(!SaveHotKeys(broken, {{QStringLiteral("GoNextRecord1"), QStringLiteral("F7")}}));
+    QCOMPARE(readAll(broken), odd);
+
+    // A folder in the file's place.
+    const QString folder = dir.filePath(QStringLiteral("folder.ini"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!LoadHotKey(folder, QStringLiteral("GoNextRecord1")).has_value());
+    QVERIFY(!SaveHotKeys(folder, {{QStringLiteral("GoNextRecord1"), QStringLiteral("F7")}}));
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void TestProfileIni::freshFileWithDesignShortCuts()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    QVERIFY(SaveHotKeys(path, designTexts()));
+    QCOMPARE(readAll(path), QByteArray("[HotKeys]\n"
+                                       "pmi_OpenSourceFromDLL=Ctrl+Alt+S\n"
+                                       "pmi_OpenDestFromDLL=Ctrl+Alt+D\n"
+                                       "pmi_LastSaving=Ctrl+S\n"
+                                       "SaveandGoNextEmptyRecord1=F2\n"
+                                       "SaveandGoNextRecord1=F4\n"
+                                       "GoNextEmptyRecord1=F3\n"
+                                       "GoNextRecord1=F5\n"));
+    for (const HotKeyEntry &e : kHotKeyEntries)
+        QCOMPARE(LoadHotKey(path, QString::fromLatin1(e.key)), std::optional<TShortCut>(e.designShortCut));
+}
+
+void TestProfileIni::handWrittenFileSurvivesSave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    const QByteArray before("; written by hand\r\n"
+                            "[Window]\r\n"
+                            "Left=10\r\n"
+                            "\r\n"
+                            "[HotKeys]\r\n"
+                            "; my keys\r\n"
+                            "GoNextRecord1 = ^G\r\n"
+                            "Unrelated=keep me\r\n"
+                            "\r\n"
+                            "[Tail]\r\n"
+                            "pmi_LastSaving=not mine\r\n");
+    QVERIFY(writeAll(path, before));
+    QVERIFY(SaveHotKeys(path, designTexts()));
+    QCOMPARE(readAll(path), QByteArray("; written by hand\r\n"
+                                       "[Window]\r\n"
+                                       "Left=10\r\n"
+                                       "\r\n"
+                                       "[HotKeys]\r\n"
+                                       "; my keys\r\n"
+                                       "GoNextRecord1=F5\r\n"
+                                       "Unrelated=keep me\r\n"
+                                       "pmi_OpenSourceFromDLL=Ctrl+Alt+S\r\n"
+                                       "pmi_OpenDestFromDLL=Ctrl+Alt+D\r\n"
+                                       "pmi_LastSaving=Ctrl+S\r\n"
+                                       "SaveandGoNextEmptyRecord1=F2\r\n"
+                                       "SaveandGoNextRecord1=F4\r\n"
+                                       "GoNextEmptyRecord1=F3\r\n"
+                                       "\r\n"
+                                       "[Tail]\r\n"
+                                       "pmi_LastSaving=not mine\r\n"));
+}
+
+void TestProfileIni::configPathBesideExecutable()
+{
+    QTemporaryDir exeDir;
+    QTemporaryDir userDir;
+    QCOMPARE(ConfigFilePathIn(exeDir.path(), userDir.path()), QDir(exeDir.path()).filePath(QStringLiteral("config.ini")));
+}
+
+void TestProfileIni::configPathFallsBackWhenFolderCannotBeWritten()
+{
+    // A folder below a plain file can never be written, not even by root.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("plain"));
+    QVERIFY(writeAll(file, "x"));
+    const QString userDir = dir.filePath(QStringLiteral("user/config"));
+    const QString path = ConfigFilePathIn(file + QStringLiteral("/bin"), userDir);
+    QCOMPARE(path, QDir(userDir).filePath(QStringLiteral("config.ini")));
+    // Saving creates the user folder; loading reads from it.
+    QVERIFY(SaveHotKeys(path, {{QStringLiteral("GoNextRecord1"), QStringLiteral("Ctrl+Alt+N")}}));
+    QCOMPARE(LoadHotKey(path, QStringLiteral("GoNextRecord1")), std::optional<TShortCut>(scCtrl | scAlt | 0x4E));
+    QVERIFY(ConfigFilePathIn(QString(), QString()).isEmpty());
+}
+
+void TestProfileIni::configPathFallsBackForReadOnlyFolder()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may write into read-only folders");
+    QTemporaryDir dir;
+    const QString exeDir = dir.filePath(QStringLiteral("usr/bin"));
+    QVERIFY(QDir().mkpath(exeDir));
+    QVERIFY(QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::ExeOwner));
+    const QString userDir = dir.filePath(QStringLiteral("home"));
+    QCOMPARE(ConfigFilePathIn(exeDir, userDir), QDir(userDir).filePath(QStringLiteral("config.ini")));
+    QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestProfileIni::overrideWins()
+{
+    SetConfigFilePathOverride(QStringLiteral("/tmp/somewhere/config.ini"));
+    QCOMPARE(ConfigFilePath(), QStringLiteral("/tmp/somewhere/config.ini"));
+    SetConfigFilePathOverride(QString());
+    QVERIFY(ConfigFilePath() != QStringLiteral("/tmp/somewhere/config.ini"));
+}
+
+QTEST_GUILESS_MAIN(TestProfileIni)
+#include "tst_profileini.moc"
