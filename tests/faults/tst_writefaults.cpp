@@ -1,0 +1,346 @@
+// A save that fails, for whatever reason, must say so and leave the file the
+// translator had before byte for byte as it was; a save killed half way must
+// leave the old file or the new one, never a torn or empty one.
+#include "FaultSupport.h"
+#include "langdll/LanguageDllWriter.h"
+#include "textfile/LanguageTextFile.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// A device that takes `capacity` bytes and then fails, as a full disk does.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(qint64 capacity) : m_capacity(capacity) { open(QIODevice::WriteOnly); }
+    QByteArray written;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        const qint64 room = m_capacity - written.size();
+        if (room <= 0)
+            return -1;
+        const qint64 n = qMin(room, len);
+        written.append(data, qsizetype(n));
+        return n;
+    }
+
+private:
+    qint64 m_capacity;
+};
+
+// Every file this process writes may grow to `bytes` and no further: writes
+// beyond fail with EFBIG, as on a full disk, the temporary file of a whole-
+// or-nothing save included. The previous limit returns on destruction.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+// Permission checks made as an ordinary user: the super-user writes into a
+// read-only folder regardless, so as root the file system is asked as nobody.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser()
+    {
+        if (geteuid() == 0) {
+            setfsgid(65534);
+            setfsuid(65534);
+            m_switched = true;
+        }
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_switched) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+    }
+
+private:
+    bool m_switched = false;
+};
+
+enum class Writer { Text, Dll };
+
+Result save(Writer w, const QString &path, const RecordTable &table)
+{
+    if (w == Writer::Text)
+        return saveLanguageText(path, table, QStringLiteral("1031"), QStringLiteral("Deutsch"));
+    return saveLanguageDll(path, table, QStringLiteral("1031"), QStringLiteral("Deutsch"));
+}
+
+QByteArray bytesFor(Writer w, const RecordTable &table)
+{
+    if (w == Writer::Text)
+        return buildLanguageText(table, QStringLiteral("1031"), QStringLiteral("Deutsch"));
+    return buildLanguageDll(table, QStringLiteral("1031"), QStringLiteral("Deutsch")).bytes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Writer)
+
+class TestWriteFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failingDevice_data();
+    void failingDevice();
+    void diskFullDuringSave_data();
+    void diskFullDuringSave();
+    void folderCannotTakeFile_data();
+    void folderCannotTakeFile();
+    void killedWhileSavingDll();
+};
+
+void TestWriteFaults::failingDevice_data()
+{
+    QTest::addColumn<qint64>("capacity");
+    QTest::newRow("nothing") << qint64(0);
+    QTest::newRow("one byte") << qint64(1);
+    QTest::newRow("the mark") << qint64(2);
+    QTest::newRow("part of a line") << qint64(101);
+    QTest::newRow("all but one byte") << qint64(-1);
+    QTest::newRow("room for everything") << qint64(-2);
+}
+
+void TestWriteFaults::failingDevice()
+{
+    QFETCH(qint64, capacity);
+    const RecordTable table = makeTable(300, QStringLiteral("new"));
+    const QByteArray whole = bytesFor(Writer::Text, table);
+    const bool fits = capacity == -2;
+    if (capacity == -1)
+        capacity = whole.size() - 1;
+    if (fits)
+        capacity = whole.size();
+
+    FailingDevice device(capacity);
+    const Result r = writeLanguageText(device, table, QStringLiteral("1031"), QStringLiteral("Deutsch"));
+    if (fits) {
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(device.written, whole);
+    } else {
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("The file cannot be saved"));
+    }
+}
+
+void TestWriteFaults::diskFullDuringSave_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<qint64>("limit");
+    for (const auto &[name, w] : {std::pair{"text", Writer::Text}, std::pair{"dll", Writer::Dll}}) {
+        QTest::addRow("%s, no room", name) << w << qint64(0);
+        QTest::addRow("%s, 1 byte", name) << w << qint64(1);
+        QTest::addRow("%s, 512 bytes", name) << w << qint64(512);
+        QTest::addRow("%s, 64 KiB", name) << w << qint64(65536);
+        QTest::addRow("%s, all but one byte", name) << w << qint64(-1);
+    }
+}
+
+void TestWriteFaults::diskFullDuringSave()
+{
+    QFETCH(Writer, writer);
+    QFETCH(qint64, limit);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(writer == Writer::Text ? QStringLiteral("lang.txt") : QStringLiteral("lang.dll"));
+
+    // The translator's previous file, smaller than the new one will be.
+    const Result first = save(writer, path, makeTable(40, QStringLiteral("old")));
+    QVERIFY2(first.ok, qPrintable(first.message));
+    const QByteArray previous = fileBytes(path);
+    QVERIFY(previous.size() > 0);
+
+    const RecordTable bigger = makeTable(5000, QStringLiteral("new"));
+    const qint64 whole = bytesFor(writer, bigger).size();
+    if (limit < 0)
+        limit = whole - 1;
+    QVERIFY(limit < whole);
+
+    Result r;
+    {
+        FileSizeLimit full{rlim_t(limit)};
+        QVERIFY(full.active());
+        r = save(writer, path, bigger);
+    }
+    QVERIFY2(!r.ok, "a save that could not write every byte was reported as done");
+    if (writer == Writer::Text) {
+        QCOMPARE(r.message, QStringLiteral("The file cannot be saved"));
+    } else {
+        const QString head = QStringLiteral("Cannot create file \"%1\". ").arg(QFileInfo(path).absoluteFilePath());
+        QVERIFY2(r.message.startsWith(head) && r.message.size() > head.size(), qPrintable(r.message));
+    }
+    QCOMPARE(fileBytes(path), previous);
+    // Nothing half-written is left lying beside it either.
+    QCOMPARE(folderEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
+}
+
+void TestWriteFaults::folderCannotTakeFile_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<bool>("missingFolder");
+    QTest::newRow("text, read-only folder") << Writer::Text << false;
+    QTest::newRow("text, missing folder") << Writer::Text << true;
+    QTest::newRow("dll, read-only folder") << Writer::Dll << false;
+    QTest::newRow("dll, missing folder") << Writer::Dll << true;
+}
+
+void TestWriteFaults::folderCannotTakeFile()
+{
+    QFETCH(Writer, writer);
+    QFETCH(bool, missingFolder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The ordinary user must be able to reach the folder, just not write in it.
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const QString folder = dir.filePath(QStringLiteral("target"));
+    const QString name = writer == Writer::Text ? QStringLiteral("lang.txt") : QStringLiteral("lang.dll");
+    const QString path = folder + QLatin1Char('/') + name;
+    QByteArray previous;
+    if (!missingFolder) {
+        QVERIFY(QDir().mkdir(folder));
+        const Result first = save(writer, path, makeTable(10, QStringLiteral("old")));
+        QVERIFY2(first.ok, qPrintable(first.message));
+        previous = fileBytes(path);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                                  | QFile::ReadOther | QFile::ExeOther));
+    }
+
+    Result r;
+    {
+        AsOrdinaryUser user;
+        r = save(writer, path, makeTable(20, QStringLiteral("new")));
+    }
+    if (!missingFolder)
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(!r.ok);
+    if (writer == Writer::Text) {
+        QCOMPARE(r.message, QStringLiteral("The file cannot be created"));
+    } else {
+        const QString head = QStringLiteral("Cannot create file \"%1\". ").arg(QFileInfo(path).absoluteFilePath());
+        QVERIFY2(r.message.startsWith(head), qPrintable(r.message));
+        QVERIFY2(r.message.size() > head.size(), "the system's reason is missing");
+    }
+    if (missingFolder) {
+        QVERIFY(!QFileInfo::exists(folder));
+    } else {
+        QCOMPARE(fileBytes(path), previous);
+        QCOMPARE(folderEntries(folder), QStringList{name});
+    }
+}
+
+void TestWriteFaults::killedWhileSavingDll()
+{
+#ifndef QENTRA_LANG_EXE
+    QSKIP("qentra-lang is not part of this build");
+#else
+    const QString exe = QStringLiteral(QENTRA_LANG_EXE);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    // A source with all 65,536 string IDs, two translations of it, and the
+    // two complete outputs they give.
+    const QString source = dir.filePath(QStringLiteral("source.dll"));
+    const QString destA = dir.filePath(QStringLiteral("a.txt"));
+    const QString destB = dir.filePath(QStringLiteral("b.txt"));
+    QVERIFY(saveLanguageDll(source, makeTable(65536, QStringLiteral("source")), QStringLiteral("1033"),
+                            QStringLiteral("English")).ok);
+    QVERIFY(saveLanguageText(destA, makeTable(65536, QStringLiteral("A")), QStringLiteral("1031"),
+                             QStringLiteral("Deutsch")).ok);
+    QVERIFY(saveLanguageText(destB, makeTable(65536, QStringLiteral("B")), QStringLiteral("1036"),
+                             QStringLiteral("Francais")).ok);
+
+    const QString target = dir.filePath(QStringLiteral("out.dll"));
+    auto merge = [&](const QString &dest, const QString &out) {
+        auto *p = new QProcess;
+        p->setProgram(exe);
+        p->setArguments({QStringLiteral("merge"), source, dest, QStringLiteral("-o"), out});
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start();
+        return p;
+    };
+    auto runWhole = [&](const QString &dest, const QString &out) {
+        std::unique_ptr<QProcess> p(merge(dest, out));
+        return p->waitForFinished(300000) && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(runWhole(destB, dir.filePath(QStringLiteral("b.dll"))));
+    const qint64 wholeRunMs = qMax<qint64>(clock.elapsed(), 1);
+    QVERIFY(runWhole(destA, target));
+    const QByteArray outA = fileBytes(target);
+    const QByteArray outB = fileBytes(dir.filePath(QStringLiteral("b.dll")));
+    QVERIFY(outA.size() > 65536 && outB.size() > 65536 && outA != outB);
+
+    // The file is written at the end of a run: most kills aim there, some
+    // anywhere, and a few land after the run has finished.
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    int killed = 0;
+    for (int round = 0; round < 20; ++round) {
+        const QString dest = round % 2 ? destA : destB;
+        const qint64 delay = round % 4 == 0 ? qint64(random.bounded(double(wholeRunMs)))
+                                            : wholeRunMs / 2 + qint64(random.bounded(double(wholeRunMs)));
+        std::unique_ptr<QProcess> p(merge(dest, target));
+        QVERIFY(p->waitForStarted());
+        QThread::msleep(quint64(delay));
+        if (p->state() != QProcess::NotRunning) {
+            p->kill(); // SIGKILL: no handler, no clean-up
+            ++killed;
+        }
+        QVERIFY(p->waitForFinished(300000));
+        const QByteArray now = fileBytes(target);
+        QVERIFY2(now == outA || now == outB,
+                 qPrintable(QStringLiteral("after a kill %1 ms into a %2 ms run the target holds %3 bytes that are "
+                                           "neither the old nor the new file")
+                                .arg(delay).arg(wholeRunMs).arg(now.size())));
+    }
+    qInfo("%d of 20 runs killed before they finished (a whole run takes %lld ms)", killed, wholeRunMs);
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestWriteFaults)
+#include "tst_writefaults.moc"
