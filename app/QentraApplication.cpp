@@ -1,0 +1,55 @@
+#include "app/QentraApplication.h"
+#include "app/DialogSeam.h"
+
+#include <QIcon>
+#include <new>
+
+void qentraInitResources()
+{
+    Q_INIT_RESOURCE(qentra);
+}
+
+QentraApplication::QentraApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    qentraInitResources();
+    setApplicationName(QStringLiteral("Qentra Translator"));
+    setApplicationDisplayName(QStringLiteral("Qentra Translator"));
+    setApplicationVersion(QStringLiteral("1.1"));
+    setDesktopFileName(QStringLiteral("qentra-translator"));
+    setWindowIcon(QIcon(QStringLiteral(":/qentra/qentra-translator.png")));
+}
+
+QString QentraApplication::currentFailureMessage()
+{
+    try {
+        throw;
+    } catch (const QentraFailure &e) {
+        return e.message();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unexpected error");
+    }
+}
+
+bool QentraApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        QString message;
+        try {
+            message = currentFailureMessage();
+        } catch (...) {
+            // Building the text itself failed (memory): show what we can.
+        }
+        try {
+            ShowFailure(message);
+        } catch (...) {
+            // Even the box could not be shown; the loop must still go on.
+        }
+    }
+    return false;
+}

@@ -1,0 +1,211 @@
+#pragma once
+#include "app/AnchorLayout.h"
+#include "app/DialogSeam.h"
+#include "records/RecordTable.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class PanelSplitter;
+class RecordGrid;
+class RecordModel;
+
+// The translator's main window. Components are public members named as in
+// the form description; the commands of each area live in their own files
+// (unMain_records.cpp, unMain_files.cpp, unMain_prefs.cpp).
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Frame the form description's outer sizes include around the client area.
+    static constexpr int FrameWidth = 8;
+    static constexpr int FrameHeight = 29;
+    static constexpr int DesignWidth = 933;
+    static constexpr int DesignHeight = 700;
+    static constexpr int MinWidth = 800;
+    static constexpr int MinHeight = 700;
+    static constexpr int SplitterHeight = 10;
+    static constexpr int StatusHeight = 19;
+    static constexpr int PanelTopDesignHeight = 330;
+    static constexpr int PanelBottomDesignHeight = 292;
+    static constexpr int PanelMinHeight = 150;
+
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // --- window fields shared by the commands ---
+    qint32 SourceCount = 0;
+    qint32 EmptyDestCount = 0;
+    bool LastSavingAvailable = false;
+    bool LastSavingToDLL = false;
+    QString LastSavingFileName;
+    qint32 StringTableLanguage = 0;
+
+    // --- components ---
+    AnchorPanel *ClientArea = nullptr;
+    AnchorPanel *PanelTop = nullptr;
+    PanelSplitter *Splitter1 = nullptr;
+    AnchorPanel *PanelBottom = nullptr;
+    QStatusBar *sbStatus = nullptr;
+
+    QLabel *TntLabel1 = nullptr;
+    QLineEdit *EditLangName = nullptr;
+    QLabel *TntLabel4 = nullptr;
+    QLineEdit *EditLangID = nullptr;
+    QLabel *Label_Find = nullptr;
+    QLineEdit *Edit_Find = nullptr;
+    RecordGrid *sgData = nullptr;
+
+    QLabel *TntLabel2 = nullptr;
+    QLabel *TntLabel3 = nullptr;
+    QLabel *Label_Descr = nullptr;
+    QPlainTextEdit *memEnglish = nullptr;
+    QPlainTextEdit *memTranslation = nullptr;
+    QPlainTextEdit *memDescription = nullptr;
+    QPushButton *TntButton1 = nullptr;
+    QPushButton *TntButton2 = nullptr;
+    QPushButton *TntButton3 = nullptr;
+    QPushButton *TntButton4 = nullptr;
+
+    // The shared open and save dialogs (title, filter, last name).
+    DialogSeam::FileDialogState odRead;
+    DialogSeam::FileDialogState sdSave;
+
+    // ActionList1: the record actions, in list order.
+    QList<QAction *> ActionList1;
+    QAction *Action_Save_Next_Empty = nullptr;
+    QAction *Action_Save_Next = nullptr;
+    QAction *Action_Next_Empty = nullptr;
+    QAction *Action_Next = nullptr;
+
+    QMenuBar *TntMainMenu1 = nullptr;
+    QMenu *File1 = nullptr;
+    QMenu *pmi_OpenSource = nullptr;
+    QAction *pmi_OpenSourceFromDLL = nullptr;
+    QAction *pmi_OpenSourceFromText = nullptr;
+    QMenu *pmi_OpenDestLanguage = nullptr;
+    QAction *pmi_OpenDestFromDLL = nullptr;
+    QAction *pmi_OpenDestFromText = nullptr;
+    QAction *pmi_OpenDescriptions = nullptr;
+    QAction *N1 = nullptr;
+    QAction *pmi_LastSaving = nullptr;
+    QAction *pmi_SaveToText = nullptr;
+    QAction *pmi_SaveToDLL = nullptr;
+    QAction *N3 = nullptr;
+    QAction *Preferences1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *pmi_Exit = nullptr;
+    QMenu *Records1 = nullptr;
+    QAction *SaveandGoNextEmptyRecord1 = nullptr;
+    QAction *SaveandGoNextRecord1 = nullptr;
+    QAction *N4 = nullptr;
+    QAction *GoNextEmptyRecord1 = nullptr;
+    QAction *GoNextRecord1 = nullptr;
+    QAction *N5 = nullptr;
+    QAction *AutoFillTheSameRecords1 = nullptr;
+    QMenu *Halp1 = nullptr;
+    QAction *About1 = nullptr;
+
+    // The seven menu items whose shortcut the user may change, in the order
+    // of the preferences.
+    QList<QAction *> hotKeyItems() const;
+
+    // --- record table (the table lives with the grid) ---
+    RecordTable Records;
+    RecordModel *Model = nullptr;
+
+    void AddLanguageString(bool IsSource, const QString &ID, const QString &Text);
+    void ResetWorkspace();
+    void SetHeaderCaptions();
+    int RecordCount() const;
+    QString CellText(int row, int col) const;
+    void SetCellText(int row, int col, const QString &text);
+    TranslatedMark GetMark(int row) const;
+    void SetMark(int row, TranslatedMark mark);
+    int CurrentRow() const;
+
+    // --- this window's own handlers ---
+    void FormCreate();
+    void OnSplitterMove();
+    void PanelBottomResize();
+    bool TntFormCloseQuery();
+    void pmi_ExitClick();
+    void About1Click();
+
+    // Runs the shortcut rules for one key: the main menu first, depth-first
+    // in menu order, then the action list. True when the key is used up.
+    bool dispatchShortcut(const QKeyCombination &key);
+    // The menu item that owns key, searching in menu order, or null.
+    QAction *menuItemForKey(const QKeyCombination &key) const;
+
+    // --- record navigation and editing (unMain_records.cpp) ---
+    void sgDataClick(QObject *Sender);
+    void sgDataDblClick(QObject *Sender);
+    void sgDataKeyDown(QObject *Sender, int Key, Qt::KeyboardModifiers Shift);
+    void memTranslationKeyDown(QObject *Sender, int Key, Qt::KeyboardModifiers Shift);
+    void FillMemo(QPlainTextEdit *memo, const QString &text);
+    void StoreCurrentRecord();
+    void SelectRow(int row);
+    void UpdateCommandState();
+    void Action_Save_Next_EmptyExecute(QObject *Sender);
+    void Action_Save_NextExecute(QObject *Sender);
+    void Action_Next_EmptyExecute(QObject *Sender);
+    void Action_NextExecute(QObject *Sender);
+    void Edit_FindChange(QObject *Sender);
+    void Edit_FindKeyDown(QObject *Sender, int Key, Qt::KeyboardModifiers Shift);
+    void FindRecord(const QString &needle, bool FindNext);
+    void AutoFillTheSameRecords1Click(QObject *Sender);
+    void AutoFillSameRecords();
+
+    // --- open and save commands, status bar (unMain_files.cpp) ---
+    void pmi_OpenSourceFromDLLClick(QObject *Sender);
+    void pmi_OpenSourceFromTextClick(QObject *Sender);
+    void pmi_OpenDestFromDLLClick(QObject *Sender);
+    void pmi_OpenDestFromTextClick(QObject *Sender);
+    void UpdateStatusBar();
+    bool LoadLanguageDLL(bool IsSource);
+    bool LoadLanguageText(bool IsSource);
+    bool SaveLanguageDLL(const QString &FileName);
+    bool SaveLanguageText(const QString &FileName);
+    void pmi_SaveToTextClick(QObject *Sender);
+    void pmi_ExportToDLLClick(QObject *Sender);
+    void pmi_LastSavingClick(QObject *Sender);
+
+    // --- hot-key preferences (unMain_prefs.cpp) ---
+    void Preferences1Click(QObject *Sender);
+    void LoadHotKeys();
+
+    // Client size (menu bar included) that gives the panels their design
+    // sizes for an outer window size of the form description.
+    QSize clientSizeFor(int outerWidth, int outerHeight) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMenus();
+    void createActions();
+    void createPanelTop();
+    void createPanelBottom();
+    void wireEvents();
+    void layoutClient();
+    void setBottomHeight(int height);
+    int limitedBottomHeight(int dy) const;
+    void centreOnScreen();
+    int menuBarHeight(int width) const;
+    QAction *mirrorAction(QAction *action, const char *name);
+    QPushButton *actionButton(QAction *action, const char *name, QWidget *parent);
+
+    int m_bottomHeight = PanelBottomDesignHeight;
+    QObject *m_dispatcher = nullptr;
+};
