@@ -1,7 +1,7 @@
 #include "langdll/LanguageDllWriter.h"
 #include "langdll/EmptyDllTemplate.h"
 #include "langdll/IntegerText.h"
-#include "langdll/LanguageDllReader.h"
+#include "langdll/ReadBack.h"
 #include "langdll/StringTableBlock.h"
 #include "records/LineBreaks.h"
 
@@ -196,7 +196,7 @@ DllImage buildLanguageDll(const RecordTable &table, const QString &langId, const
     reserved.unitCount += std::uint64_t(langName.size());
 
     std::vector<WrittenBlock> blocks;
-    std::vector<std::pair<QString, QString>> expected;
+    ExpectedStrings expected;
     std::uint64_t total = EmptyDll::Size;
     for (int b = 1; b <= StringTable::MaxBlock; ++b) {
         const BlockPlan &plan = plans[size_t(b)];
@@ -252,14 +252,7 @@ DllImage buildLanguageDll(const RecordTable &table, const QString &langId, const
 
     // Proof by reading: the module must give back exactly what was meant to be
     // written, or the save is not a success.
-    size_t next = 0;
-    bool same = true;
-    const Result read = readLanguageDllBytes(image, QString(), [&](const QString &id, const QString &text) {
-        if (next >= expected.size() || expected[next].first != id || expected[next].second != text)
-            same = false;
-        ++next;
-    });
-    if (!read || !same || next != expected.size())
+    if (!readsBackAs(image, expected))
         return {Result::failure(QStringLiteral("The language DLL did not read back as written; it was not saved.")),
                 {}};
     return {Result::success(), std::move(image)};
