@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -280,7 +281,8 @@ void TestPreferences::loadHotKeys_data()
     QTest::newRow("other section only") << QByteArray("[Keys]\nGoNextRecord1=F9\n") << QKeySequence(Qt::Key_F5);
     QTest::newRow("same key as another item") << QByteArray("[HotKeys]\nGoNextRecord1=F3\n") << QKeySequence(Qt::Key_F3);
     QTest::newRow("UTF-16 from Windows")
-        << (QByteArray("\xFF\xFE", 2) + QByteArray("[\0H\0o\0t\0K\0e\0y\0s\0]\0\r\0\n\0G\0o\0N\0e\0x\0t\0R\0e\0c\0o\0r\0d\0001\0=\0^\0Q\0\r\0\n\0", 46))
+        << (QByteArray("\xFF\xFE", 2)
+            + QStringEncoder(QStringConverter::Utf16LE)(QStringLiteral("[HotKeys]\r\nGoNextRecord1=^Q\r\n")))
         << QKeySequence(Qt::CTRL | Qt::Key_Q);
 }
 
