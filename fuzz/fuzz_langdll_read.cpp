@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // Blocks in ascending order, slots in ascending order, each block once.
         FUZZ_CHECK(n > previousId, QStringLiteral("ID %1 after %2").arg(n).arg(previousId));
         previousId = n;
-        FUZZ_CHECK(!text.isEmpty(), QStringLiteral("empty text for ID %1").arg(id));
+        // An entry whose first unit is NUL is not empty, yet its text is: it
+        // still comes through, as the platform's string loader hands it over.
         // At most 7999 code units are read, and escaping turns one LF into four.
         FUZZ_CHECK(text.size() <= 4 * 7999, QStringLiteral("text of %1 units").arg(text.size()));
         FUZZ_CHECK(!text.contains(QChar(u'\n')), QStringLiteral("unescaped LF in ID %1").arg(id));

@@ -113,12 +113,15 @@ void checkDll(const RecordTable &table, const QString &langId, const QString &la
 
     StringPairs expected;
     for (const auto &[n, text] : textById) {
+        // Only an entry of length 0 is absent; one that starts with a NUL
+        // reads as an empty text.
         QString stored = LineBreaks::restoreForDll(text).left(7999);
+        if (stored.isEmpty())
+            continue;
         const qsizetype nul = stored.indexOf(QChar(u'\0'));
         if (nul >= 0)
             stored.truncate(nul);
-        if (!stored.isEmpty())
-            expected.append({QString::number(n), LineBreaks::escapeFromDll(stored)});
+        expected.append({QString::number(n), LineBreaks::escapeFromDll(stored)});
     }
     StringPairs got;
     const Result read = readLanguageDllBytes(image.bytes, QStringLiteral("roundtrip.dll"),

@@ -49,12 +49,9 @@ for t in "${targets[@]}"; do
     -print_final_stats=1 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$t" >"$log" 2>&1
   set -e
-  execs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' | awk '{s+=$1} END {print s+0}')
-  if [ "$execs" = "0" ]; then
-    # In fork mode the workers' totals are only in their progress lines.
-    execs=$(grep -Eo 'exec/s: [0-9]+|#[0-9]+' "$log" | grep -Eo '^#[0-9]+' | tr -d '#' | sort -n | tail -1)
-    execs=${execs:-0}
-  fi
+  # Progress lines start with the number of executions so far ("#459460: cov: ...").
+  execs=$( (grep -Eo '^#[0-9]+' "$log" || true) | tr -d '#' | sort -n | tail -1)
+  execs=${execs:-0}
   crashes=$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   summary+=("$t: $execs executions, $crashes crashing inputs")
   if [ "$crashes" -gt 0 ]; then
