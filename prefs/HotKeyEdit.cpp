@@ -20,6 +20,8 @@ TShortCut shortCutFromKeySequence(const QKeySequence &sequence)
 HotKeyEdit::HotKeyEdit(QWidget *parent)
     : QLineEdit(parent)
 {
+    // Read-only keeps paste by mouse and drops out; keys still arrive here.
+    setReadOnly(true);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     setDragEnabled(false);
