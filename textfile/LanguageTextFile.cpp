@@ -223,9 +223,14 @@ Result saveLanguageText(const QString &fileName, const RecordTable &table, const
 
     // Written beside the target and renamed over it, so a failure at any
     // point leaves the previous file as it was.
+    const Result cannotCreate = Result::failure(QStringLiteral("The file cannot be created"));
+    if (QFileInfo(fileName).isDir())
+        return cannotCreate;
+    // QSaveFile also refuses an existing file we may not write, rather than
+    // replace it through the rename.
     QSaveFile file(fileName);
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::WriteOnly))
-        return Result::failure(QStringLiteral("The file cannot be created"));
+    if (!file.open(QIODevice::WriteOnly))
+        return cannotCreate;
     const Result written = writeLanguageText(file, table, langId, langName);
     if (!written) {
         file.cancelWriting();

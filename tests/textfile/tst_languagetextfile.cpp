@@ -110,7 +110,8 @@ private slots:
     void readFailsPartWay();
     void saveRefusals_data();
     void saveRefusals();
-    void readOnlyFolderKeepsPreviousFile();
+    void readOnlyKeepsPreviousFile_data();
+    void readOnlyKeepsPreviousFile();
     void deviceWriteFailure();
     void diskFullKeepsPreviousFile();
     void saveReplacesFile();
@@ -327,30 +328,45 @@ void TestLanguageTextFile::saveRefusals()
              QStringList{"sub"});
 }
 
-void TestLanguageTextFile::readOnlyFolderKeepsPreviousFile()
+void TestLanguageTextFile::readOnlyKeepsPreviousFile_data()
 {
+    QTest::addColumn<bool>("readOnlyFolder"); // else the file itself is read-only
+    QTest::newRow("read-only folder") << true;
+    QTest::newRow("read-only file") << false;
+}
+
+void TestLanguageTextFile::readOnlyKeepsPreviousFile()
+{
+    QFETCH(bool, readOnlyFolder);
     QTemporaryDir dir;
     const QString folder = dir.filePath("ro");
     QVERIFY(QDir().mkdir(folder));
     const QString path = folder + "/out.txt";
-    const RecordTable table = tableWithDestinations({{"1", "first"}});
-    QVERIFY(saveLanguageText(path, table, "1", "N").ok);
+    QVERIFY(saveLanguageText(path, tableWithDestinations({{"1", "first"}}), "1", "N").ok);
     const QByteArray previous = readFile(path);
 
-    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                              | QFileDevice::ExeOther));
-    // As root permissions are not checked: act on files as an ordinary user.
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto all = readOnly | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther
+        | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (readOnlyFolder) {
+        QVERIFY(QFile::setPermissions(folder, readOnly | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    } else {
+        QVERIFY(QFile::setPermissions(folder, all)); // the rename alone would be allowed
+        QVERIFY(QFile::setPermissions(path, readOnly));
+    }
+    // Root is not held to permissions: act on files as an ordinary user.
     const bool root = geteuid() == 0;
     if (root)
         setfsuid(65534);
     const Result r = saveLanguageText(path, tableWithDestinations({{"1", "second"}}), "1", "N");
     if (root)
         setfsuid(0);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder, all);
 
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QString("The file cannot be created"));
     QCOMPARE(readFile(path), previous);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
 }
 
 void TestLanguageTextFile::deviceWriteFailure()
