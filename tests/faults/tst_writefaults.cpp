@@ -250,6 +250,14 @@ void TestWriteFaults::folderCannotTakeFile()
     Result r;
     {
         AsOrdinaryUser user;
+        if (!missingFolder) {
+            QFile probe(folder + QStringLiteral("/probe"));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("this user writes into read-only folders regardless");
+            }
+        }
         r = save(writer, path, makeTable(20, QStringLiteral("new")));
     }
     if (!missingFolder)
