@@ -1,0 +1,183 @@
+// Keys in the main window: a key that any menu item has belongs to the menu
+// (first item in menu order; used up even while that item or a menu above it
+// is disabled); only other keys reach the action list, and a disabled action
+// lets its key through to the focused control. Driven with real key events.
+#include "app/DialogSeam.h"
+#include "app/unMain.h"
+#include "records/RecordGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Counts the key presses that reach a control, the modifier keys pressed on
+// their own before a combination aside.
+class KeyCounter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Shift && key != Qt::Key_Meta)
+            ++presses;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestKeyDispatch : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TfrmMain> w;
+    KeyCounter counter;
+
+    // A window with one record, the translation memo enabled and focused.
+    void open()
+    {
+        w = std::make_unique<TfrmMain>();
+        w->AddLanguageString(true, QStringLiteral("1"), QStringLiteral("One"));
+        w->memTranslation->setEnabled(true);
+        w->sgData->setEnabled(true);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->memTranslation->setFocus();
+        counter.presses = 0;
+        w->memTranslation->installEventFilter(&counter);
+    }
+
+private slots:
+    void initTestCase() { DialogSeam::setTestMode(true); }
+    void init() { open(); }
+    void cleanup() { w.reset(); }
+
+    void disabledMenuItemSwallowsItsKey()
+    {
+        // A user key that would type a letter: the disabled item still owns it.
+        w->pmi_LastSaving->setShortcut(QKeySequence(Qt::Key_X));
+        QSignalSpy item(w->pmi_LastSaving, &QAction::triggered);
+        QTest::keyClick(w->memTranslation, Qt::Key_X);
+        QCOMPARE(item.count(), 0);
+        QCOMPARE(counter.presses, 0);
+        QVERIFY(w->memTranslation->toPlainText().isEmpty());
+
+        // The design case: F2 while "Save and Go Next Empty Record" is
+        // disabled does nothing and never reaches the memo.
+        QSignalSpy save(w->Action_Save_Next_Empty, &QAction::triggered);
+        QTest::keyClick(w->memTranslation, Qt::Key_F2);
+        QCOMPARE(save.count(), 0);
+        QCOMPARE(counter.presses, 0);
+
+        // A letter no command has is typed as usual.
+        QTest::keyClick(w->memTranslation, Qt::Key_Y);
+        QCOMPARE(counter.presses, 1);
+        QCOMPARE(w->memTranslation->toPlainText(), QStringLiteral("y"));
+    }
+
+    void disabledParentMenuSwallowsItsKeys()
+    {
+        QSignalSpy item(w->pmi_OpenDestFromDLL, &QAction::triggered);
+        QVERIFY(w->pmi_OpenDestFromDLL->isEnabled());
+        QTest::keyClick(w->memTranslation, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(item.count(), 0);
+        QCOMPARE(counter.presses, 0);
+
+        w->pmi_OpenDestLanguage->setEnabled(true);
+        QTest::keyClick(w->memTranslation, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(item.count(), 1);
+        QCOMPARE(counter.presses, 0);
+    }
+
+    void firstItemInMenuOrderWins()
+    {
+        for (QAction *a : w->ActionList1)
+            a->setEnabled(true);
+        // Two items with F3 (as a hand-edited config.ini can give): the one
+        // earlier in the menu runs, once; the later one never.
+        w->GoNextRecord1->setShortcut(QKeySequence(Qt::Key_F3));
+        QSignalSpy nextEmpty(w->Action_Next_Empty, &QAction::triggered);
+        QSignalSpy next(w->Action_Next, &QAction::triggered);
+        QTest::keyClick(w->memTranslation, Qt::Key_F3);
+        QCOMPARE(nextEmpty.count(), 1);
+        QCOMPARE(next.count(), 0);
+
+        // File menu before Actions menu: an Actions item given Ctrl+Alt+S
+        // loses to "Open source language > DLL".
+        w->SaveandGoNextRecord1->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+        QSignalSpy openSource(w->pmi_OpenSourceFromDLL, &QAction::triggered);
+        QSignalSpy saveNext(w->Action_Save_Next, &QAction::triggered);
+        QTest::keyClick(w->memTranslation, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(openSource.count(), 1);
+        QCOMPARE(saveNext.count(), 0);
+
+        // Depth-first with the earlier item disabled: it still owns the key.
+        w->Action_Next_Empty->setEnabled(false);
+        QTest::keyClick(w->memTranslation, Qt::Key_F3);
+        QCOMPARE(nextEmpty.count(), 1);
+        QCOMPARE(next.count(), 0);
+        QCOMPARE(counter.presses, 0);
+    }
+
+    void actionKeyRunsWhenNoMenuItemHasIt()
+    {
+        for (QAction *a : w->ActionList1)
+            a->setEnabled(true);
+        w->SaveandGoNextRecord1->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+        QSignalSpy saveNext(w->Action_Save_Next, &QAction::triggered);
+        // The menu item's new key, and the action's own design key.
+        QTest::keyClick(w->memTranslation, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(saveNext.count(), 1);
+        QTest::keyClick(w->memTranslation, Qt::Key_F4);
+        QCOMPARE(saveNext.count(), 2);
+        QCOMPARE(counter.presses, 0);
+
+        // Also from the grid.
+        w->sgData->setFocus();
+        QTest::keyClick(w->sgData, Qt::Key_F4);
+        QCOMPARE(saveNext.count(), 3);
+    }
+
+    void disabledActionLetsItsKeyThrough()
+    {
+        // No menu item has F5 any more; the action is disabled.
+        w->GoNextRecord1->setShortcut(QKeySequence());
+        QSignalSpy next(w->Action_Next, &QAction::triggered);
+        QTest::keyClick(w->memTranslation, Qt::Key_F5);
+        QCOMPARE(next.count(), 0);
+        QCOMPARE(counter.presses, 1);
+
+        w->Action_Next->setEnabled(true);
+        QTest::keyClick(w->memTranslation, Qt::Key_F5);
+        QCOMPARE(next.count(), 1);
+        QCOMPARE(counter.presses, 1);
+    }
+
+    void enabledMenuItemRunsOnce()
+    {
+        // Qt's own shortcut map must not fire the item a second time.
+        w->pmi_LastSaving->setEnabled(true);
+        QSignalSpy item(w->pmi_LastSaving, &QAction::triggered);
+        QTest::keyClick(w->memTranslation, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(item.count(), 1);
+        // Through the window itself when no control has the focus.
+        w->memTranslation->clearFocus();
+        QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(item.count(), 2);
+        QCOMPARE(counter.presses, 0);
+    }
+};
+
+QTEST_MAIN(TestKeyDispatch)
+#include "tst_keydispatch.moc"
