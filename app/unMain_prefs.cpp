@@ -1,13 +1,24 @@
 // Hot-key preferences of the main window.
-// The bodies below are filled in by the preferences step.
+#include "app/DialogSeam.h"
 #include "app/unMain.h"
+#include "prefs/ProfileIni.h"
+#include "prefs/UFormPreferences.h"
 
 void TfrmMain::Preferences1Click(QObject *Sender)
 {
-    Q_UNUSED(Sender) // next step: the preferences dialog, then LoadHotKeys
+    Q_UNUSED(Sender)
+    // Created for this showing only; "Ok" has written config.ini before the
+    // dialog returns, so the window reads back what it wrote.
+    auto *dialog = new TFormPreferences(hotKeyItems(), ConfigFilePath(), this);
+    const int result = DialogSeam::execModal(dialog);
+    if (result == QDialog::Accepted)
+        LoadHotKeys();
+    delete dialog;
 }
 
 void TfrmMain::LoadHotKeys()
 {
-    // next step: the shortcuts stored in config.ini replace those of hotKeyItems()
+    // Only the menu items change: the record actions keep answering their
+    // design keys through the action list.
+    applyHotKeys(hotKeyItems(), ConfigFilePath());
 }

@@ -5,11 +5,13 @@
 #include "app/DialogSeam.h"
 #include "app/QentraApplication.h"
 #include "app/unMain.h"
+#include "prefs/ProfileIni.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -46,8 +48,16 @@ class TestFailureBox : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_configDir;
+
 private slots:
-    void initTestCase() { DialogSeam::setTestMode(true); }
+    void initTestCase()
+    {
+        DialogSeam::setTestMode(true);
+        // The design shortcuts, whatever config.ini another run left behind.
+        QVERIFY(m_configDir.isValid());
+        SetConfigFilePathOverride(m_configDir.filePath(QStringLiteral("config.ini")));
+    }
     void init() { DialogSeam::clearShown(); }
 
     void fullStopRule_data()

@@ -4,6 +4,7 @@
 // lets its key through to the focused control. Driven with real key events.
 #include "app/DialogSeam.h"
 #include "app/unMain.h"
+#include "prefs/ProfileIni.h"
 #include "records/RecordGrid.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -41,6 +43,8 @@ class TestKeyDispatch : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_configDir;
+
     std::unique_ptr<TfrmMain> w;
     KeyCounter counter;
 
@@ -59,7 +63,13 @@ class TestKeyDispatch : public QObject
     }
 
 private slots:
-    void initTestCase() { DialogSeam::setTestMode(true); }
+    void initTestCase()
+    {
+        DialogSeam::setTestMode(true);
+        // The design shortcuts, whatever config.ini another run left behind.
+        QVERIFY(m_configDir.isValid());
+        SetConfigFilePathOverride(m_configDir.filePath(QStringLiteral("config.ini")));
+    }
     void init() { open(); }
     void cleanup() { w.reset(); }
 

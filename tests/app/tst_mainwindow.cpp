@@ -5,6 +5,7 @@
 #include "app/PanelSplitter.h"
 #include "app/UFormAbout.h"
 #include "app/unMain.h"
+#include "prefs/ProfileIni.h"
 #include "records/RecordGrid.h"
 #include "records/RecordModel.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestMainWindow : public QObject
@@ -45,9 +47,28 @@ class TestMainWindow : public QObject
         return static_cast<QWidget *>(o)->isHidden();
     }
 
+    QTemporaryDir m_dir;
+    QString configPath() const { return m_dir.filePath(QStringLiteral("config.ini")); }
+    void writeConfig(const QByteArray &body)
+    {
+        QFile f(configPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[HotKeys]\n" + body);
+    }
+
 private slots:
-    void initTestCase() { DialogSeam::setTestMode(true); }
-    void init() { DialogSeam::clearShown(); }
+    void initTestCase()
+    {
+        DialogSeam::setTestMode(true);
+        QVERIFY(m_dir.isValid());
+        // No config.ini of another run may change the design shortcuts.
+        SetConfigFilePathOverride(configPath());
+    }
+    void init()
+    {
+        DialogSeam::clearShown();
+        QFile::remove(configPath());
+    }
 
     void startState_data()
     {
@@ -217,6 +238,42 @@ private slots:
         QCOMPARE(item->shortcut().toString(QKeySequence::PortableText), key);
         // The menu shows the key of the item itself (the one a user may change).
         QVERIFY(w.hotKeyItems().contains(item) == !key.isEmpty());
+    }
+
+    void hotKeysFromConfigAtStart()
+    {
+        writeConfig("SaveandGoNextRecord1=Ctrl+Alt+N\nGoNextRecord1=Hello\npmi_LastSaving=\n");
+        TfrmMain w;
+        QCOMPARE(w.SaveandGoNextRecord1->shortcut().toString(QKeySequence::PortableText),
+                 QStringLiteral("Ctrl+Alt+N"));
+        QVERIFY(w.GoNextRecord1->shortcut().isEmpty());
+        QCOMPARE(w.pmi_LastSaving->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+S"));
+        // The actions keep their design keys.
+        QCOMPARE(w.Action_Save_Next->shortcut(), QKeySequence(Qt::Key_F4));
+        QCOMPARE(w.Action_Next->shortcut(), QKeySequence(Qt::Key_F5));
+    }
+
+    void preferencesOkReloadsCancelDoesNot()
+    {
+        TfrmMain w;
+        int shown = 0;
+        DialogSeam::setModalHook([&](QDialog *d) {
+            if (!d->inherits("TFormPreferences"))
+                return int(QDialog::Rejected);
+            ++shown;
+            // What the dialog writes on "Ok" is stood in for by writing the file here.
+            writeConfig("GoNextRecord1=ctrl+alt+g\n");
+            return int(QDialog::Accepted);
+        });
+        w.Preferences1->trigger();
+        QCOMPARE(shown, 1);
+        QCOMPARE(w.GoNextRecord1->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Alt+G"));
+
+        writeConfig("GoNextRecord1=F9\n");
+        DialogSeam::setModalHook([](QDialog *) { return int(QDialog::Rejected); });
+        w.Preferences1Click(w.Preferences1);
+        DialogSeam::setModalHook({});
+        QCOMPARE(w.GoNextRecord1->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Alt+G"));
     }
 
     void fonts_data()
