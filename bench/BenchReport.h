@@ -19,11 +19,14 @@ class MedianCollector : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &reports) override;
-    // Median in milliseconds of "<key>/<ids>", or a negative value if absent.
+    // Median wall time in milliseconds of "<key>/<ids>", or a negative value
+    // if absent; cpuMs the median of the thread CPU time of the operation.
     double medianMs(const std::string &key, int ids) const;
+    double cpuMs(const std::string &key, int ids) const;
 
 private:
     std::map<std::string, double> m_medianMs;
+    std::map<std::string, double> m_cpuMs;
 };
 
 struct MemoryFigure

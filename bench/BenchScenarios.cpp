@@ -10,17 +10,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "bench/Stopwatch.h"
+
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -141,98 +135,108 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     SizeInputs *p = &in;
 
     add("read_dll_file", ids, reps, [p](benchmark::State &state) {
+        Stopwatch watch(state);
         for (auto _ : state) {
             auto table = std::make_unique<RecordTable>();
-            const auto start = Clock::now();
+            watch.start();
             readLanguageDll(p->sourceDll, sinkInto(*table, true));
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
         }
     });
     const QByteArray dllBytes = in.module.sourceDll();
     add("read_dll_bytes", ids, reps, [p, dllBytes](benchmark::State &state) {
+        Stopwatch watch(state);
         for (auto _ : state) {
             auto table = std::make_unique<RecordTable>();
-            const auto start = Clock::now();
+            watch.start();
             readLanguageDllBytes(dllBytes, p->sourceDll, sinkInto(*table, true));
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
         }
     });
     add("read_text_file", ids, reps, [p](benchmark::State &state) {
+        Stopwatch watch(state);
         for (auto _ : state) {
             auto table = std::make_unique<RecordTable>();
-            const auto start = Clock::now();
+            watch.start();
             readLanguageText(p->sourceText, sinkInto(*table, true));
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
         }
     });
     const QByteArray textBytes = in.module.sourceText();
     add("read_text_bytes", ids, reps, [textBytes](benchmark::State &state) {
+        Stopwatch watch(state);
         for (auto _ : state) {
             auto table = std::make_unique<RecordTable>();
-            const auto start = Clock::now();
+            watch.start();
             readLanguageTextBytes(textBytes, sinkInto(*table, true));
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
         }
     });
 
     // A merge empties every destination first, so it repeats on one table.
     add("merge_dll_file", ids, reps, [p](benchmark::State &state) {
         RecordTable table = p->module.sourceTable();
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             table.ClearDestinations();
             readLanguageDll(p->destDll, sinkInto(table, false));
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
         }
         if (table.CountEmptyDestinations() != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
     });
     add("merge_text_file", ids, reps, [p](benchmark::State &state) {
         RecordTable table = p->module.sourceTable();
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             table.ClearDestinations();
             readLanguageText(p->destText, sinkInto(table, false));
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
         }
         if (table.CountEmptyDestinations() != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
     });
 
     add("write_dll_bytes", ids, reps, [p](benchmark::State &state) {
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             DllImage image = buildLanguageDll(p->merged, BenchData::DestLangId, BenchData::DestLangName);
             benchmark::DoNotOptimize(image.bytes.data());
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             if (!image.result.ok)
                 state.SkipWithError(qPrintable(image.result.message));
         }
     });
     add("write_dll_file", ids, reps, [p](benchmark::State &state) {
         const QString out = QDir(p->dir.path()).filePath(QStringLiteral("written.dll"));
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             const Result r = saveLanguageDll(out, p->merged, BenchData::DestLangId, BenchData::DestLangName);
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             if (!r.ok)
                 state.SkipWithError(qPrintable(r.message));
         }
     });
     add("write_text_bytes", ids, reps, [p](benchmark::State &state) {
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             QByteArray bytes = buildLanguageText(p->merged, BenchData::DestLangId, BenchData::DestLangName);
             benchmark::DoNotOptimize(bytes.data());
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
         }
     });
     add("write_text_file", ids, reps, [p](benchmark::State &state) {
         const QString out = QDir(p->dir.path()).filePath(QStringLiteral("written.txt"));
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             const Result r = saveLanguageText(out, p->merged, BenchData::DestLangId, BenchData::DestLangName);
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             if (!r.ok)
                 state.SkipWithError(qPrintable(r.message));
         }
@@ -240,10 +244,11 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
 
     add("auto_fill", ids, reps, [p](benchmark::State &state) {
         RecordTable table = p->merged;
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             const QList<int> rows = AutoFillSameRecords(table);
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             if (rows.isEmpty()) {
                 state.SkipWithError("auto-fill found nothing to fill");
                 break;
@@ -257,10 +262,11 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
 
     add("find_keystroke", ids, reps, [p](benchmark::State &state) {
         const int expected = needleRow(p->merged);
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             const std::optional<int> row = FindRecordRow(p->merged, 1, UpperCased(BenchData::FindNeedle), false);
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             if (row.value_or(-1) != expected) {
                 state.SkipWithError("the needle was not found where it is");
                 break;
@@ -274,10 +280,11 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         lastEmpty->record(row).dest = row == lastEmpty->RecordCount() ? QString() : QStringLiteral("x");
     add("next_empty", ids, reps, [lastEmpty](benchmark::State &state) {
         const int last = lastEmpty->RecordCount();
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             const std::optional<int> row = NextEmptyRow(*lastEmpty, 1);
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             if (row.value_or(-1) != last) {
                 state.SkipWithError("next empty did not reach the last record");
                 break;
@@ -292,12 +299,13 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         table.record(1).dest.clear();
         const QString memo = QStringLiteral("Übersetzung\nzweite Zeile");
         const int last = table.RecordCount();
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             table.record(1).dest = LineBreaks::fromMemo(memo);
             table.record(1).mark = MarkTranslated;
             const std::optional<int> row = NextEmptyRow(table, 1);
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             if (row.value_or(-1) != last) {
                 state.SkipWithError("store and move on did not reach the last record");
                 break;

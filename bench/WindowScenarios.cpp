@@ -17,17 +17,11 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
+#include "bench/Stopwatch.h"
+
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 template <class Fn>
 void add(const std::string &key, int ids, int repetitions, Fn fn)
@@ -70,6 +64,21 @@ bool open(benchmark::State &state, TfrmMain &w, void (TfrmMain::*command)(QObjec
     return true;
 }
 
+// The window with the source opened and the destination merged, or null
+// (and the reason on the benchmark) when the window does not hold them.
+std::unique_ptr<TfrmMain> mergedWindow(benchmark::State &state, SizeInputs *p)
+{
+    auto w = shownWindow();
+    if (!open(state, *w, &TfrmMain::pmi_OpenSourceFromDLLClick, p->sourceDll)
+        || !open(state, *w, &TfrmMain::pmi_OpenDestFromDLLClick, p->destDll))
+        return nullptr;
+    if (w->RecordCount() != p->expectedRecords || w->Records.CountEmptyDestinations() != p->expectedEmpty) {
+        state.SkipWithError("the window does not hold the opened module");
+        return nullptr;
+    }
+    return w;
+}
+
 void openTimed(benchmark::State &state, SizeInputs *p, bool source, bool dll)
 {
     auto w = shownWindow();
@@ -78,13 +87,14 @@ void openTimed(benchmark::State &state, SizeInputs *p, bool source, bool dll)
     const auto command = source ? (dll ? &TfrmMain::pmi_OpenSourceFromDLLClick : &TfrmMain::pmi_OpenSourceFromTextClick)
                                 : (dll ? &TfrmMain::pmi_OpenDestFromDLLClick : &TfrmMain::pmi_OpenDestFromTextClick);
     const QString path = source ? (dll ? p->sourceDll : p->sourceText) : (dll ? p->destDll : p->destText);
+    Stopwatch watch(state);
     for (auto _ : state) {
         DialogSeam::clearShown();
         DialogSeam::setNextFileName(path);
-        const auto start = Clock::now();
+        watch.start();
         (w.get()->*command)(nullptr);
         settle();
-        state.SetIterationTime(secondsSince(start));
+        watch.stop();
         if (!DialogSeam::shown().isEmpty() && DialogSeam::shown().back().kind != DialogSeam::Kind::OpenFile) {
             state.SkipWithError(qPrintable(DialogSeam::shown().back().text));
             return;
@@ -102,9 +112,8 @@ void openTimed(benchmark::State &state, SizeInputs *p, bool source, bool dll)
 // first and the last; the first is current.
 std::unique_ptr<TfrmMain> windowWithTwoEmpty(benchmark::State &state, SizeInputs *p)
 {
-    auto w = shownWindow();
-    if (!open(state, *w, &TfrmMain::pmi_OpenSourceFromDLLClick, p->sourceDll)
-        || !open(state, *w, &TfrmMain::pmi_OpenDestFromDLLClick, p->destDll))
+    auto w = mergedWindow(state, p);
+    if (!w)
         return nullptr;
     const int last = w->RecordCount();
     for (int row = 1; row <= last; ++row) {
@@ -152,13 +161,14 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
         if (!w)
             return;
         const int last = w->RecordCount();
+        Stopwatch watch(state);
         for (auto _ : state) {
             w->memTranslation->setPlainText(QStringLiteral("Übersetzung\nzweite Zeile"));
             settle();
-            const auto start = Clock::now();
+            watch.start();
             w->Action_Save_Next_EmptyExecute(nullptr);
             settle();
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             if (w->CurrentRow() != last || w->Records.record(1).dest.isEmpty()) {
                 state.SkipWithError("F2 did not store the first record and move to the last");
                 return;
@@ -177,11 +187,12 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
         // Only the last record is empty.
         w->SetCellText(1, ColDest, QStringLiteral("x"));
         const int last = w->RecordCount();
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             w->Action_Next_EmptyExecute(nullptr);
             settle();
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             if (w->CurrentRow() != last) {
                 state.SkipWithError("F3 did not reach the last record");
                 return;
@@ -192,9 +203,8 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
     });
 
     add("win_find_keystroke", ids, reps, [p](benchmark::State &state) {
-        auto w = shownWindow();
-        if (!open(state, *w, &TfrmMain::pmi_OpenSourceFromDLLClick, p->sourceDll)
-            || !open(state, *w, &TfrmMain::pmi_OpenDestFromDLLClick, p->destDll))
+        auto w = mergedWindow(state, p);
+        if (!w)
             return;
         int expected = -1;
         for (int row = 1; row <= w->RecordCount() && expected < 0; ++row)
@@ -202,6 +212,7 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
                 expected = row;
         const QString typed = BenchData::FindNeedle.chopped(1);
         const QString last = BenchData::FindNeedle.right(1);
+        Stopwatch watch(state);
         for (auto _ : state) {
             {
                 // The letters typed before, without their searches.
@@ -210,10 +221,10 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
             }
             w->SelectRow(1);
             settle();
-            const auto start = Clock::now();
+            watch.start();
             w->Edit_Find->insert(last);
             settle();
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             if (w->CurrentRow() != expected) {
                 state.SkipWithError("the keystroke did not select the record with the needle");
                 return;
@@ -222,19 +233,19 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
     });
 
     add("win_auto_fill", ids, reps, [p](benchmark::State &state) {
-        auto w = shownWindow();
-        if (!open(state, *w, &TfrmMain::pmi_OpenSourceFromDLLClick, p->sourceDll)
-            || !open(state, *w, &TfrmMain::pmi_OpenDestFromDLLClick, p->destDll))
+        auto w = mergedWindow(state, p);
+        if (!w)
             return;
         std::vector<int> emptyRows;
         for (int row = 1; row <= w->RecordCount(); ++row)
             if (w->Records.record(row).dest.isEmpty())
                 emptyRows.push_back(row);
+        Stopwatch watch(state);
         for (auto _ : state) {
-            const auto start = Clock::now();
+            watch.start();
             w->AutoFillTheSameRecords1Click(nullptr);
             settle();
-            state.SetIterationTime(secondsSince(start));
+            watch.stop();
             int filled = 0;
             for (int row : emptyRows) {
                 TranslationRecord &r = w->Records.record(row);

@@ -13,7 +13,7 @@ cd "$root"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQENTRA_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target qentra-bench qentra-lang
 {
-  echo "Benchmarks on $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "Benchmarks on $(nproc) cores, $(date -u "+%Y-%m-%d %H:%M UTC"), load average before the run: $(cut -d" " -f1-3 /proc/loadavg)"
   build-bench/qentra-bench "$@"
   "$root/bench/anchors.sh" "$root/build-bench"
 } 2>&1 | tee build-bench/bench-results.txt
