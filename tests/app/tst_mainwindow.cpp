@@ -455,9 +455,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QSignalSpy moved(w.Splitter1, &PanelSplitter::moved);
 
-        // Up by 100: the lower panel grows, the text boxes with it; their
-        // lower edge and the buttons keep their distance to the bottom.
-        w.Splitter1->dragBy(-100);
+        // Up by 100 with the mouse: the lower panel grows, the text boxes
+        // with it; their lower edge and the buttons keep their distance to
+        // the bottom.
+        QTest::mousePress(w.Splitter1, Qt::LeftButton, {}, QPoint(100, 5));
+        QTest::mouseMove(w.Splitter1, QPoint(100, -95));
+        QCOMPARE(w.PanelBottom->height(), 292); // applied on release
+        QTest::mouseRelease(w.Splitter1, Qt::LeftButton, {}, QPoint(100, -95));
         QCOMPARE(moved.count(), 1);
         QCOMPARE(w.PanelBottom->height(), 392);
         QCOMPARE(w.PanelTop->height(), 230);
