@@ -1,32 +1,14 @@
 // Any bytes as config.ini: reading never fails or crashes, values keep their
-// limits, an untouched profile writes back byte for byte (when its bytes
-// decode cleanly), and a written key reads back while the other keys keep
-// their values.
+// limits, an untouched profile writes back byte for byte or refuses to be
+// saved, and a written key reads back while the other keys keep their values.
 #include "FuzzSupport.h"
 #include "prefs/ProfileIni.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
-
-// Whether the bytes decode without loss in the encoding their first bytes
-// announce (no mark: UTF-8, or any 8-bit code page, which always decodes).
-bool decodesCleanly(const QByteArray &bytes)
-{
-    auto clean = [](QStringConverter::Encoding enc, QByteArrayView rest) {
-        QStringDecoder decoder(enc, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        (void)QString(decoder(rest));
-        return !decoder.hasError();
-    };
-    if (bytes.startsWith("\xFF\xFE"))
-        return clean(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
-    if (bytes.startsWith("\xFE\xFF"))
-        return clean(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return clean(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3));
-    return true;
-}
 
 using Values = QList<std::optional<QString>>;
 
@@ -65,8 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ProfileIni ini;
     ini.loadFromBytes(bytes);
     const Values before = hotKeyValues(ini);
-    if (decodesCleanly(bytes))
-        FUZZ_CHECK(ini.toBytes() == bytes, QStringLiteral("an untouched profile did not write back unchanged"));
+    if (ini.toBytes() != bytes) {
+        // A file that would not come back byte for byte must not be saved over.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config.ini"));
+        const Result saved = ini.save(path);
+        FUZZ_CHECK(!saved.ok && !QFile::exists(path),
+                   QStringLiteral("an untouched profile of %1 bytes was saved as %2 other bytes")
+                       .arg(bytes.size())
+                       .arg(ini.toBytes().size()));
+    }
 
     // What is written reads back the same.
     ProfileIni again;
