@@ -153,7 +153,7 @@ Result readLanguageDllBytes(QByteArrayView image, const QString &nameForMessage,
         return Result::failure(loadFailure(nameForMessage));
     walkStringBlocks(*pe, [&](int block, std::uint16_t, QByteArrayView bytes) {
         StringTable::forEachString(block, bytes, [&](int id, const QString &text) {
-            sink(QString::number(id), LineBreaks::escapeFromDll(text));
+            sink(QString::number(id), text.contains(QChar(u'\n')) ? LineBreaks::escapeFromDll(text) : text);
         });
     });
     return Result::success();

@@ -68,10 +68,11 @@ std::uint32_t peChecksum(const QByteArray &image, qsizetype checksumOffset)
 {
     std::uint64_t sum = 0;
     const qsizetype n = image.size();
+    const char *b = image.constData();
     for (qsizetype i = 0; i < n; i += 2) {
-        std::uint32_t word = std::uint8_t(image[i]);
+        std::uint32_t word = std::uint8_t(b[i]);
         if (i + 1 < n)
-            word |= std::uint32_t(std::uint8_t(image[i + 1])) << 8;
+            word |= std::uint32_t(std::uint8_t(b[i + 1])) << 8;
         if (i >= checksumOffset && i < checksumOffset + 4)
             word = 0;
         sum += word;
@@ -235,15 +236,20 @@ DllImage buildLanguageDll(const RecordTable &table, const QString &langId, const
             // collected, so the entries always fit; checked all the same.
             if (pos + 2 + 2 * stored.size() > data.size())
                 return {Result::failure(QStringLiteral("String block %1 does not fit its data size.").arg(b)), {}};
-            put16(data, pos, std::uint16_t(stored.size()));
-            pos += 2;
+            char *out = data.data() + pos;
+            *out++ = char(stored.size() & 0xFF);
+            *out++ = char(stored.size() >> 8);
             for (QChar c : stored) {
-                put16(data, pos, c.unicode());
-                pos += 2;
+                *out++ = char(c.unicode() & 0xFF);
+                *out++ = char(c.unicode() >> 8);
             }
-            if (!stored.isEmpty())
-                expected.emplace_back(QString::number(id),
-                                      LineBreaks::escapeFromDll(StringTable::readableText(stored)));
+            pos += 2 + 2 * stored.size();
+            if (!stored.isEmpty()) {
+                QString readable = StringTable::readableText(stored);
+                if (readable.contains(QChar(u'\n')))
+                    readable = LineBreaks::escapeFromDll(readable);
+                expected.emplace_back(QString::number(id), std::move(readable));
+            }
         }
         blocks.push_back({b, std::move(data)});
     }

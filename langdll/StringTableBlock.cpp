@@ -30,15 +30,18 @@ void forEachString(int block, QByteArrayView bytes, const std::function<void(int
         const std::uint64_t units = clamped ? present : *length;
         // Only the units a reader keeps are decoded: up to the first NUL and
         // at most MaxReadUnits.
-        QString text;
         const std::uint64_t keep = units < std::uint64_t(MaxReadUnits) ? units : MaxReadUnits;
-        text.reserve(qsizetype(keep));
-        for (std::uint64_t i = 0; i < keep; ++i) {
-            const std::uint16_t unit = *r.u16(pos + 2 * i);
+        const QByteArrayView raw = r.slice(pos, 2 * keep);
+        QString text(raw.size() / 2, Qt::Uninitialized);
+        QChar *out = text.data();
+        qsizetype n = 0;
+        for (; n < text.size(); ++n) {
+            const char16_t unit = char16_t(std::uint8_t(raw[2 * n]) | (std::uint8_t(raw[2 * n + 1]) << 8));
             if (unit == 0)
                 break;
-            text.append(QChar(unit));
+            out[n] = QChar(unit);
         }
+        text.truncate(n);
         fn((block - 1) * SlotsPerBlock + slot, text);
         if (clamped)
             return;

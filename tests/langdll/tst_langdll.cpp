@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -347,6 +348,7 @@ private slots:
     void unreadableFilesFail();
     void damagedModules_data();
     void damagedModules();
+    void hugeFileIsNotReadWhole();
 
     void integerConversion_data();
     void integerConversion();
@@ -543,6 +545,34 @@ void TestLangDll::damagedModules()
     if (!usable)
         QCOMPARE(r.message, QStringLiteral("Can't load language DLL: x.dll"));
     QCOMPARE(got, expected);
+}
+
+long maxResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void TestLangDll::hugeFileIsNotReadWhole()
+{
+    // A valid module padded (sparsely) to 5 GB: only its headers and string
+    // tables may be brought into memory.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.dll"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(makePe(makeTree(sampleNames(), 0x1000).bytes)), qint64(0x400));
+    if (!f.resize(qint64(5) << 30))
+        QSKIP("the file system cannot hold a sparse 5 GB file");
+    f.close();
+
+    const long before = maxResidentKb();
+    Pairs pairs;
+    const Result r = readLanguageDll(path, [&](const QString &id, const QString &t) { pairs.append({id, t}); });
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(asLines(pairs), SampleStrings);
+    QVERIFY2(maxResidentKb() - before < 64 * 1024, "reading the module took more than 64 MB");
 }
 
 // --- writer ------------------------------------------------------------------
