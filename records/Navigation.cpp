@@ -1,5 +1,6 @@
 #include "records/Navigation.h"
 #include <QHash>
+#include <array>
 
 std::optional<int> NextRecordRow(const RecordTable &table, int currentRow)
 {
@@ -27,21 +28,36 @@ std::optional<int> NextEmptyRow(const RecordTable &table, int currentRow)
     return std::nullopt;
 }
 
-// ASCII is by far the common case in interface texts; it skips the table lookup.
-static inline char16_t upperUnit(char16_t c)
+namespace {
+
+// The search upper-cases every code unit of the whole table on each
+// keystroke; one flat lookup per unit keeps that within a frame.
+struct UpperTable
 {
-    if (c < 0x80)
-        return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
-    return QChar::toUpper(c);
+    std::array<char16_t, 0x10000> map;
+    UpperTable()
+    {
+        for (char32_t u = 0; u < 0x10000; ++u)
+            map[u] = QChar::toUpper(char16_t(u));
+    }
+};
+
+const UpperTable &upperTable()
+{
+    static const UpperTable table;
+    return table;
 }
+
+} // namespace
 
 QString UpperCased(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);
+    const auto &upper = upperTable().map;
     QChar *dst = out.data();
     const char16_t *src = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i)
-        dst[i] = QChar(upperUnit(src[i]));
+        dst[i] = QChar(upper[src[i]]);
     return out;
 }
 
@@ -51,15 +67,16 @@ bool ContainsUpperCased(QStringView text, QStringView upperNeedle)
     const qsizetype n = text.size();
     if (m == 0 || m > n)
         return false;
+    const auto &upper = upperTable().map;
     const char16_t *hay = text.utf16();
     const char16_t *needle = upperNeedle.utf16();
     const char16_t first = needle[0];
     const qsizetype lastStart = n - m;
     for (qsizetype i = 0; i <= lastStart; ++i) {
-        if (upperUnit(hay[i]) != first)
+        if (upper[hay[i]] != first)
             continue;
         qsizetype j = 1;
-        while (j < m && upperUnit(hay[i + j]) == needle[j])
+        while (j < m && upper[hay[i + j]] == needle[j])
             ++j;
         if (j == m)
             return true;
@@ -102,14 +119,25 @@ QList<int> AutoFillSameRecords(RecordTable &table)
     const int n = table.RecordCount();
     if (n < 2)
         return changed;
+    // A finished translation has nothing to fill; skip hashing the table.
+    bool anyEmpty = false;
+    for (int row = 1; row <= n && !anyEmpty; ++row)
+        anyEmpty = table.record(row).dest.isEmpty();
+    if (!anyEmpty)
+        return changed;
     // The donor of each source text is its lowest-numbered record that had a
     // destination before anything was copied.
-    QHash<QString, int> donorBySource;
+    // Keys are views into the records' source texts, which this pass never
+    // changes, so no text is copied or reference-counted.
+    QHash<QStringView, int> donorBySource;
     donorBySource.reserve(n);
     for (int row = 1; row <= n; ++row) {
         const TranslationRecord &r = table.record(row);
-        if (!r.dest.isEmpty() && !donorBySource.contains(r.source))
-            donorBySource.insert(r.source, row);
+        if (r.dest.isEmpty())
+            continue;
+        int &donor = donorBySource[r.source]; // 0 until a donor is known
+        if (donor == 0)
+            donor = row;
     }
     if (donorBySource.isEmpty())
         return changed;

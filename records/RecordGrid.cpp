@@ -237,9 +237,24 @@ QItemSelectionModel::SelectionFlags RecordGrid::selectionCommand(const QModelInd
     return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
 }
 
+bool RecordGrid::event(QEvent *event)
+{
+    // Tab leaves the grid before keyPressEvent would see it, yet it is a key
+    // pressed in the grid like any other; announce every key here first.
+    if (event->type() != QEvent::KeyPress)
+        return QTableView::event(event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    emit keyDown(key->key(), key->modifiers());
+    m_keyAnnounced = event;
+    const bool handled = QTableView::event(event);
+    m_keyAnnounced = nullptr;
+    return handled;
+}
+
 void RecordGrid::keyPressEvent(QKeyEvent *event)
 {
-    emit keyDown(event->key(), event->modifiers());
+    if (event != m_keyAnnounced)
+        emit keyDown(event->key(), event->modifiers());
     QTableView::keyPressEvent(event);
 }
 

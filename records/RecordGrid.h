@@ -40,6 +40,7 @@ signals:
     void keyDown(int qtKey, Qt::KeyboardModifiers mods);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -57,6 +58,7 @@ private:
     RecordHeaderView *m_header;
     int m_silent = 0;
     bool m_clickEmitted = false;
+    const QEvent *m_keyAnnounced = nullptr;
     int m_rememberedRow = -1;
     int m_rememberedScroll = 0;
 };

@@ -9,21 +9,27 @@
 
 namespace {
 
-// A grid as the window sets it up, with its table and model.
+// A grid as the window sets it up, with its table and model, in a window
+// that has one more control to take the focus.
 struct Fixture
 {
     RecordTable table;
     RecordModel model{table};
+    QWidget window;
     RecordGrid grid{&model};
+    QLineEdit *findBox = new QLineEdit(&window);
 
     Fixture()
     {
+        grid.setParent(&window);
         model.setHeaderCaptions();
         grid.setColumnWidth(0, 30);
         grid.setColumnWidth(1, 350);
         grid.setColumnWidth(2, 350);
-        grid.resize(760, 300);
-        grid.show();
+        grid.setGeometry(0, 0, 760, 300);
+        findBox->setGeometry(0, 310, 200, 24);
+        window.resize(760, 340);
+        window.show();
     }
     void addRecords(int n)
     {
@@ -203,10 +209,9 @@ void TestRecordGrid::headerFixesAndReturns()
 void TestRecordGrid::selectRow()
 {
     Fixture f;
-    QLineEdit other;
-    other.show();
-    other.activateWindow();
-    other.setFocus();
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.findBox->setFocus();
     f.addRecords(300);
     QSignalSpy clicks(&f.grid, &RecordGrid::cellClick);
     f.grid.SelectRow(1);
@@ -222,7 +227,7 @@ void TestRecordGrid::selectRow()
     f.grid.SelectRow(301);
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(f.grid.CurrentRow(), 250);
-    QVERIFY(!f.grid.hasFocus());
+    QVERIFY(f.findBox->hasFocus());
     f.grid.setCurrentRowSilently(7);
     QCOMPARE(f.grid.CurrentRow(), 7);
     QCOMPARE(f.grid.rowAt(0), 6);
@@ -242,10 +247,15 @@ void TestRecordGrid::mouseAndKeys()
     QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellPoint(3));
     QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellPoint(3, 0));
     QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, QPoint(5, f.grid.viewport()->height() - 3));
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
     f.grid.setFocus();
+    QVERIFY(f.grid.hasFocus());
     QTest::keyClick(&f.grid, Qt::Key_Down);
     QTest::keyClick(&f.grid, Qt::Key_Shift);
     QTest::keyClick(&f.grid, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&f.grid, Qt::Key_Tab);
+    QVERIFY(f.findBox->hasFocus());
     QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellPoint(2));
     const QStringList expected{
         "click 3",                                                   // another row
@@ -255,6 +265,7 @@ void TestRecordGrid::mouseAndKeys()
         QStringLiteral("key %1 %2 at 4").arg(int(Qt::Key_Shift)).arg(int(Qt::ShiftModifier)),
         QStringLiteral("key %1 %2 at 4").arg(int(Qt::Key_Control)).arg(int(Qt::ControlModifier)),
         QStringLiteral("key %1 %2 at 4").arg(int(Qt::Key_A)).arg(int(Qt::ControlModifier)),
+        QStringLiteral("key %1 0 at 4").arg(int(Qt::Key_Tab)),
         "click 2",
         "dbl",
     };
