@@ -72,10 +72,10 @@ QString makeText(FuzzBytes &in)
             text += LineBreaks::Escaped;
         } else if (tag < 250) {
             text += QChar(char16_t(in.u16()));
-        } else if (tag < 254) {
-            text += QString(in.below(9000), QChar(u'x')); // around the 7999-unit read limit
-        } else {
-            text += QString(60000 + in.below(12000), QChar(u'y')); // around the 16-bit entry limit
+        } else if (tag < 255) {
+            text += QString(7900 + in.below(200), QChar(u'x')); // around the 7999-unit read limit
+        } else if (in.u8() == 255) {
+            text += QString(65400 + in.below(200), QChar(u'y')); // around the 16-bit entry limit
         }
     }
     return text;
