@@ -119,40 +119,49 @@ QList<int> AutoFillSameRecords(RecordTable &table)
     const int n = table.RecordCount();
     if (n < 2)
         return changed;
-    // A finished translation has nothing to fill; skip hashing the table.
-    bool anyEmpty = false;
-    for (int row = 1; row <= n && !anyEmpty; ++row)
-        anyEmpty = table.record(row).dest.isEmpty();
-    if (!anyEmpty)
-        return changed;
-    // The donor of each source text is its lowest-numbered record that had a
-    // destination before anything was copied.
-    // Keys are views into the records' source texts, which this pass never
-    // changes, so no text is copied or reference-counted.
-    QHash<QStringView, int> donorBySource;
-    donorBySource.reserve(n);
+
+    // Group the records that need a text by their source text. Keys are views
+    // into the records' source texts, which this pass never changes.
+    QHash<QStringView, int> groupBySource;
+    QList<int> emptyRows;
+    QList<int> groupOfEmpty;
     for (int row = 1; row <= n; ++row) {
+        const TranslationRecord &r = table.record(row);
+        if (!r.dest.isEmpty())
+            continue;
+        const int next = int(groupBySource.size());
+        int &group = groupBySource[r.source];
+        if (group == 0)
+            group = next + 1; // 0 marks a key inserted just now
+        emptyRows.append(row);
+        groupOfEmpty.append(group - 1);
+    }
+    if (emptyRows.isEmpty() || emptyRows.size() == n)
+        return changed;
+
+    // The donor of a group is its lowest-numbered record that had a text
+    // before anything was copied (0: none yet).
+    QList<int> donorOfGroup(groupBySource.size(), 0);
+    qsizetype groupsWithoutDonor = groupBySource.size();
+    for (int row = 1; row <= n && groupsWithoutDonor > 0; ++row) {
         const TranslationRecord &r = table.record(row);
         if (r.dest.isEmpty())
             continue;
-        int &donor = donorBySource[r.source]; // 0 until a donor is known
-        if (donor == 0)
-            donor = row;
+        const auto it = groupBySource.constFind(QStringView(r.source));
+        if (it == groupBySource.constEnd() || donorOfGroup[it.value() - 1] != 0)
+            continue;
+        donorOfGroup[it.value() - 1] = row;
+        --groupsWithoutDonor;
     }
-    if (donorBySource.isEmpty())
-        return changed;
-    // A record filled here is never looked at again, so "empty now" is "empty
-    // at the start", and a donor's text is never changed by this pass.
-    for (int row = 1; row <= n; ++row) {
-        TranslationRecord &r = table.record(row);
-        if (!r.dest.isEmpty())
+
+    for (qsizetype i = 0; i < emptyRows.size(); ++i) {
+        const int donor = donorOfGroup[groupOfEmpty[i]];
+        if (donor == 0)
             continue;
-        const auto it = donorBySource.constFind(r.source);
-        if (it == donorBySource.constEnd())
-            continue;
-        r.dest = table.record(it.value()).dest;
+        TranslationRecord &r = table.record(emptyRows[i]);
+        r.dest = table.record(donor).dest;
         r.mark = MarkAutoFilled;
-        changed.append(row);
+        changed.append(emptyRows[i]);
     }
     return changed;
 }
