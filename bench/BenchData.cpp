@@ -128,11 +128,18 @@ QByteArray rcString(const QString &text)
         case u'\t': escaped += QStringLiteral("\\t"); break;
         case u'\\': escaped += QStringLiteral("\\\\"); break;
         case u'"': escaped += QStringLiteral("\"\""); break;
-        default: escaped += c; break;
+        default:
+            // The resource compiler reads the script byte by byte, so anything
+            // beyond ASCII goes in as a UTF-16 unit: exactly four hex digits,
+            // which it never extends into a following letter.
+            if (c.unicode() < 0x80)
+                escaped += c;
+            else
+                escaped += QStringLiteral("\\x%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            break;
         }
     }
-    // Converted as a whole so surrogate pairs become one UTF-8 sequence.
-    return "L\"" + escaped.toUtf8() + '"';
+    return "L\"" + escaped.toLatin1() + '"';
 }
 
 } // namespace
@@ -214,7 +221,7 @@ QByteArray Module::destText() const
 
 QByteArray Module::sourceRc() const
 {
-    QByteArray rc = "#pragma code_page(65001)\nLANGUAGE 1, 0\nSTRINGTABLE\nBEGIN\n";
+    QByteArray rc = "LANGUAGE 1, 0\nSTRINGTABLE\nBEGIN\n";
     for (int id = 0; id < int(sourceTexts.size()); ++id) {
         if (id >= idCount && !isReserved(id))
             continue;

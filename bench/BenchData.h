@@ -34,7 +34,7 @@ struct Module
     QByteArray sourceText() const;
     QByteArray destDll() const;
     QByteArray destText() const;
-    // The same module as a resource script (UTF-8, code page 65001).
+    // The same module as a resource script (ASCII, other units as \xHHHH).
     QByteArray sourceRc() const;
 
     // Sum of the UTF-16 sizes of all source texts, in bytes.

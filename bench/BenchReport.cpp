@@ -103,13 +103,16 @@ void printSummary(const MedianCollector &medians, const std::vector<Operation> &
         if (k >= 2 && perRecord[k - 1] > 0 && perRecord[k - 2] > 0) {
             // Linear work keeps the time per record flat; quadratic work
             // multiplies it by the ratio of the sizes (8.2 from 8,000 to
-            // 65,536). Tables that outgrow the caches cost somewhat more per
-            // record without being quadratic, hence the middle band.
+            // 65,536). A walk that outgrows the caches pays a memory access
+            // per record at the largest size, a few ns, without being
+            // quadratic: the middle band names that case.
+            const double ratio = double(sizes[k - 1]) / double(sizes[k - 2]);
             const double growth = perRecord[k - 1] / perRecord[k - 2];
-            const char *verdict = growth < 2.0 ? "linear or better"
-                : growth < 4.0                 ? "above linear (caches?)"
-                                               : "SUPERLINEAR";
-            superlinear += growth < 4.0 ? 0 : 1;
+            const bool tiny = perRecord[k - 1] < 10.0;
+            const char *verdict = growth < 2.0  ? "linear or better"
+                : growth < 0.75 * ratio && tiny ? "linear, memory-bound (< 10 ns/record)"
+                                                : "SUPERLINEAR";
+            superlinear += (growth < 2.0 || (growth < 0.75 * ratio && tiny)) ? 0 : 1;
             std::printf(" %7.2fx  %s\n", growth, verdict);
         } else {
             std::printf(" %8s  %s\n", "-", "not measured");
