@@ -70,12 +70,15 @@ QString makeText(FuzzBytes &in)
             text += QChar(kUnits[tag % std::size(kUnits)]);
         } else if (tag < 220) {
             text += LineBreaks::Escaped;
-        } else if (tag < 250) {
-            text += QChar(char16_t(in.u16()));
         } else if (tag < 255) {
-            text += QString(7900 + in.below(200), QChar(u'x')); // around the 7999-unit read limit
-        } else if (in.u8() == 255) {
-            text += QString(65400 + in.below(200), QChar(u'y')); // around the 16-bit entry limit
+            text += QChar(char16_t(in.u16()));
+        } else {
+            // Long texts are rare: every unit costs the fuzzer time.
+            const std::uint8_t size = in.u8();
+            if (size < 128)
+                text += QString(7900 + in.below(200), QChar(u'x')); // around the 7999-unit read limit
+            else if (size == 255)
+                text += QString(65400 + in.below(200), QChar(u'y')); // around the 16-bit entry limit
         }
     }
     return text;

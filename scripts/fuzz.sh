@@ -5,9 +5,9 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS per target (default 60); TARGET names such as langdll_read (default:
-# every fuzz/corpus/<target>/ that has a binary). The seed corpus in
-# fuzz/corpus/<target>/ is only read; inputs the fuzzer finds go to
-# build-fuzz/fuzz-work/<target>/, crashing inputs to
+# every fuzz/corpus/<target>/). The seed corpus in fuzz/corpus/<target>/ is
+# copied to build-fuzz/fuzz-work/<target>/, where the inputs the fuzzer finds
+# collect; crashing inputs go to
 # build-fuzz/fuzz-artifacts/<target>/. Copy a crashing input into
 # fuzz/corpus/<target>/ once it is fixed, so the corpus test keeps it.
 set -euo pipefail
@@ -40,6 +40,9 @@ for t in "${targets[@]}"; do
   work="$build/fuzz-work/$t"
   artifacts="$build/fuzz-artifacts/$t"
   mkdir -p "$work" "$artifacts"
+  # The fuzzer adds what it finds to its corpus folders: hand it a copy of
+  # the seeds, never the seed folder itself.
+  cp -n "fuzz/corpus/$t"/* "$work"/ 2>/dev/null || true
   log="$build/fuzz-work/$t.log"
   echo "== $t: ${seconds}s"
   set +e
@@ -47,7 +50,7 @@ for t in "${targets[@]}"; do
   # collects every crash it can find in the time given.
   "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
     -print_final_stats=1 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$t" >"$log" 2>&1
+    -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1
   set -e
   # Progress lines start with the number of executions so far ("#459460: cov: ...").
   execs=$( (grep -Eo '^#[0-9]+' "$log" || true) | tr -d '#' | sort -n | tail -1)
