@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,22 +74,26 @@ class TestEditing : public QObject
         QTRY_VERIFY(widget->hasFocus());
     }
 
-    bool saveEnabled() const
+    // The state of a pair of actions together with the menu items and
+    // buttons that follow them; Mixed when any of them disagrees.
+    enum State { Off, On, Mixed };
+    static State stateOf(const QList<bool> &all)
     {
-        const bool on = w->Action_Save_Next_Empty->isEnabled();
-        // The menu items and buttons follow their actions.
-        if (w->Action_Save_Next->isEnabled() != on || w->SaveandGoNextEmptyRecord1->isEnabled() != on
-            || w->SaveandGoNextRecord1->isEnabled() != on || w->TntButton2->isEnabled() != on)
-            qFatal("save actions, menu items and buttons disagree");
-        return on;
+        if (all.count(true) == all.size())
+            return On;
+        return all.count(false) == all.size() ? Off : Mixed;
     }
-    bool goEnabled() const
+    State saveState() const
     {
-        const bool on = w->Action_Next_Empty->isEnabled();
-        if (w->Action_Next->isEnabled() != on || w->GoNextEmptyRecord1->isEnabled() != on
-            || w->GoNextRecord1->isEnabled() != on)
-            qFatal("go actions and menu items disagree");
-        return on;
+        return stateOf({w->Action_Save_Next_Empty->isEnabled(), w->Action_Save_Next->isEnabled(),
+                        w->SaveandGoNextEmptyRecord1->isEnabled(), w->SaveandGoNextRecord1->isEnabled(),
+                        w->TntButton2->isEnabled(), w->TntButton3->isEnabled()});
+    }
+    State goState() const
+    {
+        return stateOf({w->Action_Next_Empty->isEnabled(), w->Action_Next->isEnabled(),
+                        w->GoNextEmptyRecord1->isEnabled(), w->GoNextRecord1->isEnabled(),
+                        w->TntButton1->isEnabled(), w->TntButton4->isEnabled()});
     }
 
     QString memo(const QPlainTextEdit *m) const { return m->toPlainText(); }
@@ -131,8 +136,8 @@ private slots:
         QCOMPARE(w->CurrentRow(), 1);
         QCOMPARE(memo(w->memEnglish), QStringLiteral("S1"));
         QCOMPARE(memo(w->memTranslation), QStringLiteral("Eins"));
-        QVERIFY(!saveEnabled());
-        QVERIFY(goEnabled());
+        QCOMPARE(saveState(), Off);
+        QCOMPARE(goState(), On);
         QVERIFY(w->AutoFillTheSameRecords1->isEnabled());
         QVERIFY(w->Edit_Find->isEnabled() && w->EditLangName->isEnabled() && w->EditLangID->isEnabled());
         QVERIFY(w->pmi_SaveToText->isEnabled() && w->pmi_SaveToDLL->isEnabled());
@@ -149,18 +154,18 @@ private slots:
         QCOMPARE(w->CurrentRow(), 2);
         QCOMPARE(w->GetMark(2), MarkNone);
         QVERIFY(memo(w->memTranslation).isEmpty());
-        QVERIFY(!saveEnabled());
+        QCOMPARE(saveState(), Off);
 
         type(w->memTranslation, QStringLiteral("Zwei"));
-        QVERIFY(saveEnabled());
+        QCOMPARE(saveState(), On);
         QTest::keyClick(w->memTranslation, Qt::Key_F2);
         QCOMPARE(w->CellText(2, ColDest), QStringLiteral("Zwei"));
         QCOMPARE(w->GetMark(2), MarkTranslated);
         QCOMPARE(w->CurrentRow(), 4);
         QCOMPARE(memo(w->memEnglish), QStringLiteral("S4"));
         QVERIFY(memo(w->memTranslation).isEmpty());
-        QVERIFY(!saveEnabled());
-        QVERIFY(goEnabled());
+        QCOMPARE(saveState(), Off);
+        QCOMPARE(goState(), On);
         QVERIFY(w->memTranslation->hasFocus());
 
         // F4 on the last record stores it and wraps to the first.
@@ -200,10 +205,10 @@ private slots:
         auto *target = w->findChild<QWidget *>(widget);
         QVERIFY(target);
         focus(target);
-        QVERIFY(!saveEnabled());
+        QCOMPARE(saveState(), Off);
         QTest::keyClick(target, Qt::Key(key));
-        QCOMPARE(saveEnabled(), saveAfter);
-        QVERIFY(goEnabled());
+        QCOMPARE(saveState(), saveAfter ? On : Off);
+        QCOMPARE(goState(), On);
         QCOMPARE(w->CurrentRow(), rowAfter);
         QCOMPARE(memo(w->memTranslation), w->CellText(rowAfter, ColDest));
         QCOMPARE(w->GetMark(1), MarkTranslated); // loaded, never stored here
@@ -219,8 +224,8 @@ private slots:
         for (QAction *a : w->ActionList1)
             a->setEnabled(true);
         w->UpdateCommandState();
-        QVERIFY(!saveEnabled());
-        QVERIFY(!goEnabled());
+        QCOMPARE(saveState(), Off);
+        QCOMPARE(goState(), Off);
         QVERIFY(!w->AutoFillTheSameRecords1->isEnabled());
         QVERIFY(!w->sgData->isEnabled() && !w->memTranslation->isEnabled() && !w->memEnglish->isEnabled());
         QVERIFY(memo(w->memEnglish).isEmpty() && memo(w->memTranslation).isEmpty());
@@ -262,14 +267,14 @@ private slots:
         if (expected == 0) {
             QCOMPARE(w->CurrentRow(), start);
             QCOMPARE(memo(w->memTranslation), before);
-            QVERIFY(saveEnabled());
+            QCOMPARE(saveState(), On);
         } else {
             QCOMPARE(w->CurrentRow(), expected);
             QCOMPARE(memo(w->memTranslation), w->CellText(expected, ColDest));
             QCOMPARE(memo(w->memEnglish), w->CellText(expected, ColSource));
-            QVERIFY(!saveEnabled());
+            QCOMPARE(saveState(), Off);
         }
-        QVERIFY(goEnabled());
+        QCOMPARE(goState(), On);
         QVERIFY(w->memTranslation->hasFocus());
         for (int row = 1; row <= dests.size(); ++row)
             QCOMPARE(w->CellText(row, ColDest), dests[row - 1]);
@@ -305,12 +310,12 @@ private slots:
         QTest::keyClick(w->memTranslation, Qt::Key_End, Qt::ControlModifier);
         type(w->memTranslation, QStringLiteral(" typed"));
         QCOMPARE(memo(w->memTranslation), QStringLiteral("Eins typed"));
-        QVERIFY(saveEnabled());
+        QCOMPARE(saveState(), On);
         QTest::mouseClick(w->sgData->viewport(), Qt::LeftButton, {}, rowPoint(1));
         QCOMPARE(w->CurrentRow(), 1);
         QCOMPARE(memo(w->memTranslation), QStringLiteral("Eins"));
-        QVERIFY(!saveEnabled());
-        QVERIFY(goEnabled());
+        QCOMPARE(saveState(), Off);
+        QCOMPARE(goState(), On);
         QCOMPARE(w->CellText(1, ColDest), QStringLiteral("Eins"));
 
         // A click on another row shows that one.
@@ -351,7 +356,7 @@ private slots:
         open(numbered({{}, {}}));
         // What a paste from the context menu does: text, no key.
         w->memTranslation->insertPlainText(QStringLiteral("pasted"));
-        QVERIFY(!saveEnabled());
+        QCOMPARE(saveState(), Off);
         QTest::keyClick(w->memTranslation, Qt::Key_F2);
         QVERIFY(w->CellText(1, ColDest).isEmpty());
         QCOMPARE(w->GetMark(1), MarkNone);
@@ -452,7 +457,7 @@ private slots:
         QCOMPARE(w->CurrentRow(), 2);
         QVERIFY(w->Edit_Find->hasFocus());
         // Searching only selects: saving stays as the shown record left it.
-        QVERIFY(!saveEnabled());
+        QCOMPARE(saveState(), Off);
     }
 
     void languageBoxesSearchWithFindText()
@@ -494,7 +499,12 @@ private slots:
         type(w->memTranslation, QStringLiteral("mine"));
         const QString status = w->sbStatus->currentMessage();
         QCOMPARE(rowColour(1), QColor(128, 128, 128)); // selected, no mark
+        QSignalSpy repaint(w->Model, &QAbstractItemModel::dataChanged);
         w->AutoFillTheSameRecords1->trigger();
+        // The filled row is announced, so the grid repaints it.
+        QVERIFY(std::any_of(repaint.cbegin(), repaint.cend(), [](const QList<QVariant> &args) {
+            return args[0].toModelIndex().row() <= 0 && args[1].toModelIndex().row() >= 0;
+        }));
 
         QCOMPARE(w->CellText(1, ColDest), QStringLiteral("X"));
         QCOMPARE(w->GetMark(1), MarkAutoFilled);
@@ -511,7 +521,7 @@ private slots:
         // The memo is not reloaded, and storing then writes it over the copy.
         QCOMPARE(memo(w->memTranslation), QStringLiteral("mine"));
         QCOMPARE(w->sbStatus->currentMessage(), status);
-        QVERIFY(saveEnabled());
+        QCOMPARE(saveState(), On);
         QTest::keyClick(w->memTranslation, Qt::Key_F4);
         QCOMPARE(w->CellText(1, ColDest), QStringLiteral("mine"));
         QCOMPARE(w->GetMark(1), MarkTranslated);
