@@ -1,6 +1,6 @@
 #include "app/UFormAbout.h"
 
-#include <QFontDatabase>
+#include "app/FormFont.h"
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -13,8 +13,7 @@ TFormAbout::TFormAbout(QWidget *parent)
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("About"));
     setModal(true);
-    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setPixelSize(11);
+    QFont f = FormFont(11);
     setFont(f);
     setFixedSize(268, 150);
 

@@ -8,7 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
+#include "app/FormFont.h"
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,19 +16,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 
 namespace {
 
-// The dialog font of the platform at the pixel height the form asks for.
 QFont formFont(int pixelSize, bool bold = false)
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
+    return FormFont(pixelSize, bold);
 }
 
 // Hands key presses of one control to a handler; the key goes on to the
@@ -83,11 +80,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type t = event->type();
+        if (t == QEvent::KeyRelease)
+            m_passedOn = nullptr;
         if (t != QEvent::ShortcutOverride && t != QEvent::KeyPress)
             return false;
         if (!watched->isWidgetType())
             return false;
         auto *w = static_cast<QWidget *>(watched);
+        // A key let through to a control that does not use it travels on to
+        // the control's parents as the same event. It was answered already:
+        // the control's key handler may have enabled the action since, and
+        // the one key press must not run it after all.
+        if (t == QEvent::KeyPress && event == m_passedOn && m_passedAt && w->isAncestorOf(m_passedAt)) {
+            m_passedAt = w;
+            return false;
+        }
         if (w->window() != m_form || QApplication::activePopupWidget() || QApplication::activeModalWidget())
             return false;
         auto *ke = static_cast<QKeyEvent *>(event);
@@ -105,11 +112,18 @@ protected:
             ke->accept();
             return true;
         }
-        return m_form->dispatchShortcut(key);
+        const bool used = m_form->dispatchShortcut(key);
+        if (!used) {
+            m_passedOn = event;
+            m_passedAt = w;
+        }
+        return used;
     }
 
 private:
     TfrmMain *m_form;
+    const QEvent *m_passedOn = nullptr;
+    QPointer<QWidget> m_passedAt;
 };
 
 // Finds the first menu item with key, depth-first in menu order; enabled

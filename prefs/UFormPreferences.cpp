@@ -5,7 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFontDatabase>
+#include "app/FormFont.h"
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,8 +21,7 @@ TFormPreferences::TFormPreferences(const QList<QAction *> &items, const QString 
     setWindowTitle(QStringLiteral("Preferences"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(303, 142);
-    QFont dialogFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    dialogFont.setPixelSize(11); // 8 point at 96 dpi, the size the layout is made for
+    QFont dialogFont = FormFont(11); // 8 point at 96 dpi, the size the layout is made for
     setFont(dialogFont);
 
     GroupBox1 = new QGroupBox(QStringLiteral("HotKeys"), this);
