@@ -351,6 +351,24 @@ private slots:
         QCOMPARE(w->sgData->hasFocus(), !translationFocused);
     }
 
+    void disabledActionKeyOnlyCounts()
+    {
+        // With the menu item on another key, F4 is the action's alone. While
+        // saving is disabled it goes to the memo as a key press, which
+        // enables saving, but that same press must not store the record.
+        open(numbered({QStringLiteral("Eins"), QStringLiteral("Zwei")}));
+        w->SaveandGoNextRecord1->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+        w->memTranslation->insertPlainText(QStringLiteral("pasted "));
+        QTest::keyClick(w->memTranslation, Qt::Key_F4);
+        QCOMPARE(saveState(), On);
+        QCOMPARE(w->CurrentRow(), 1);
+        QCOMPARE(w->CellText(1, ColDest), QStringLiteral("Eins"));
+        // The next press does run it.
+        QTest::keyClick(w->memTranslation, Qt::Key_F4);
+        QCOMPARE(w->CurrentRow(), 2);
+        QCOMPARE(w->CellText(1, ColDest), QStringLiteral("pasted Eins"));
+    }
+
     void pasteWithMouseDoesNotEnableSaving()
     {
         open(numbered({{}, {}}));
