@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/fsuid.h>
@@ -96,6 +97,20 @@ public:
 private:
     bool m_switched = false;
 };
+
+// Whether process pid holds a file open in folder other than those given:
+// the file a save is writing, named or not (an unnamed temporary file shows
+// as "<folder>/#<inode> (deleted)").
+bool writesInto(qint64 pid, const QString &folder, const QStringList &inputs)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+        if (target.startsWith(folder + QLatin1Char('/')) && !inputs.contains(target))
+            return true;
+    }
+    return false;
+}
 
 enum class Writer { Text, Dll };
 
@@ -324,20 +339,44 @@ void TestWriteFaults::killedWhileSavingDll()
     const QByteArray outB = fileBytes(dir.filePath(QStringLiteral("b.dll")));
     QVERIFY(outA.size() > 65536 && outB.size() > 65536 && outA != outB);
 
-    // The file is written at the end of a run: most kills aim there, some
-    // anywhere, and a few land after the run has finished.
+    // Half the kills come at random moments of a run, half while the file is
+    // being written; some runs finish first, which must be fine too.
+    // 20 rounds, fewer where a run is slow (sanitizer builds), so that the
+    // loop stays within a few minutes.
+    const int rounds = int(qBound(qint64(8), 240000 / (wholeRunMs + wholeRunMs / 4), qint64(20)));
     QRandomGenerator random(QRandomGenerator::global()->generate());
     int killed = 0;
-    for (int round = 0; round < 20; ++round) {
+    int midWrite = 0;
+    for (int round = 0; round < rounds; ++round) {
         const QString dest = round % 2 ? destA : destB;
         const qint64 delay = round % 4 == 0 ? qint64(random.bounded(double(wholeRunMs)))
                                             : wholeRunMs / 2 + qint64(random.bounded(double(wholeRunMs)));
         std::unique_ptr<QProcess> p(merge(dest, target));
         QVERIFY(p->waitForStarted());
-        QThread::msleep(quint64(delay));
+        bool writing = false;
+        if (round % 2 == 0) {
+            QThread::msleep(quint64(delay));
+        } else {
+            // Aim at the write itself: wait until the process holds a file
+            // open in the output folder other than its inputs (the temporary
+            // file of the save, possibly unnamed), then let it run on for up
+            // to 2 ms.
+            QElapsedTimer waited;
+            waited.start();
+            while (p->processId() > 0 && waited.elapsed() < 3 * wholeRunMs + 5000) {
+                if (writesInto(p->processId(), dir.path(), {source, destA, destB})) {
+                    writing = true;
+                    break;
+                }
+                QThread::usleep(50);
+            }
+            QThread::usleep(random.bounded(2000u));
+        }
         if (p->state() != QProcess::NotRunning) {
             p->kill(); // SIGKILL: no handler, no clean-up
             ++killed;
+            if (writing)
+                ++midWrite;
         }
         QVERIFY(p->waitForFinished(300000));
         const QByteArray now = fileBytes(target);
@@ -346,7 +385,8 @@ void TestWriteFaults::killedWhileSavingDll()
                                            "neither the old nor the new file")
                                 .arg(delay).arg(wholeRunMs).arg(now.size())));
     }
-    qInfo("%d of 20 runs killed before they finished (a whole run takes %lld ms)", killed, wholeRunMs);
+    qInfo("%d of %d runs killed before they finished, %d of them after the write had begun (a whole run takes %lld ms)", killed,
+          rounds, midWrite, wholeRunMs);
 #endif
 }
 
