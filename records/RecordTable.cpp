@@ -2,6 +2,56 @@
 
 RecordTable::RecordTable() = default;
 
+namespace {
+
+constexpr int kNumberedIds = 65536;
+
+// The value of an ID written as plain decimal without sign, blanks or leading
+// zeros ("0", "7", "65535"), or -1 for any other text. Only such IDs are keyed
+// by number, so "0100" and "100" stay different IDs as the text rule requires.
+int plainDecimalId(const QString &id)
+{
+    const qsizetype n = id.size();
+    if (n == 0 || n > 5)
+        return -1;
+    const QChar *c = id.constData();
+    if (c[0] == u'0')
+        return n == 1 ? 0 : -1;
+    int value = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < u'0' || u > u'9')
+            return -1;
+        value = value * 10 + (u - u'0');
+    }
+    return value < kNumberedIds ? value : -1;
+}
+
+} // namespace
+
+void RecordTable::indexId(const QString &id, int row)
+{
+    const int number = plainDecimalId(id);
+    if (number >= 0) {
+        if (m_firstRowByNumber.empty())
+            m_firstRowByNumber.assign(kNumberedIds, 0);
+        int &slot = m_firstRowByNumber[size_t(number)];
+        if (slot == 0)
+            slot = row;
+        return;
+    }
+    if (!m_firstRowByOtherId.contains(id))
+        m_firstRowByOtherId.insert(id, row);
+}
+
+void RecordTable::rebuildIndex()
+{
+    m_firstRowByNumber.clear();
+    m_firstRowByOtherId.clear();
+    for (int row = 1; row <= RecordCount(); ++row)
+        indexId(record(row).id, row);
+}
+
 static bool validCol(int col) { return col >= ColID && col <= ColDescription; }
 
 QString RecordTable::CellText(int row, int col) const
@@ -34,9 +84,7 @@ void RecordTable::SetCellText(int row, int col, const QString &text)
     case ColID:
         // Rare (no command rewrites IDs); rebuild so the index keeps the first row.
         r.id = text;
-        m_firstRowById.clear();
-        for (int i = RecordCount(); i >= 1; --i)
-            m_firstRowById.insert(record(i).id, i);
+        rebuildIndex();
         break;
     case ColSource: r.source = text; break;
     case ColDest: r.dest = text; break;
@@ -60,8 +108,13 @@ void RecordTable::SetMark(int row, TranslatedMark mark)
 
 int RecordTable::FindRowByID(const QString &id) const
 {
-    auto it = m_firstRowById.constFind(id);
-    return it == m_firstRowById.constEnd() ? -1 : it.value();
+    const int number = plainDecimalId(id);
+    if (number >= 0) {
+        const int row = m_firstRowByNumber.empty() ? 0 : m_firstRowByNumber[size_t(number)];
+        return row > 0 ? row : -1;
+    }
+    auto it = m_firstRowByOtherId.constFind(id);
+    return it == m_firstRowByOtherId.constEnd() ? -1 : it.value();
 }
 
 int RecordTable::CountEmptyDestinations() const
@@ -82,8 +135,10 @@ void RecordTable::clear()
 {
     m_records.clear();
     m_records.shrink_to_fit();
-    m_firstRowById.clear();
-    m_firstRowById.squeeze();
+    m_firstRowByNumber.clear();
+    m_firstRowByNumber.shrink_to_fit();
+    m_firstRowByOtherId.clear();
+    m_firstRowByOtherId.squeeze();
     for (QString &h : m_header)
         h.clear();
 }
@@ -97,10 +152,8 @@ void RecordTable::SetHeaderCaptions()
 
 void RecordTable::reserve(int records)
 {
-    if (records > 0) {
+    if (records > 0)
         m_records.reserve(size_t(records));
-        m_firstRowById.reserve(records);
-    }
 }
 
 int RecordTable::appendRecord(const QString &id, const QString &source)
@@ -110,8 +163,7 @@ int RecordTable::appendRecord(const QString &id, const QString &source)
     r.source = source;
     m_records.push_back(std::move(r));
     const int row = RecordCount();
-    if (!m_firstRowById.contains(id))
-        m_firstRowById.insert(id, row);
+    indexId(id, row);
     return row;
 }
 

@@ -71,8 +71,14 @@ public:
 
 private:
     int appendRecord(const QString &id, const QString &source);
+    void indexId(const QString &id, int row);
+    void rebuildIndex();
 
     std::vector<TranslationRecord> m_records;
-    QHash<QString, int> m_firstRowById;
+    // IDs in their plain decimal form 0..65535 (every ID a language DLL can
+    // hold) are looked up by value: direct indexing costs a fraction of hashing
+    // a string per merged line. Any other ID text goes through the hash.
+    std::vector<int> m_firstRowByNumber;
+    QHash<QString, int> m_firstRowByOtherId;
     QString m_header[4];
 };

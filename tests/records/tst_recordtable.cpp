@@ -10,6 +10,8 @@ private slots:
     void reservedIdsAndDuplicates();
     void destinationMerge();
     void clearKeepsMarks();
+    void lookupByIdText_data();
+    void lookupByIdText();
     void lineBreaks_data();
     void lineBreaks();
     void memoRoundTrip_data();
@@ -80,6 +82,52 @@ void TestRecordTable::clearKeepsMarks()
     t.AddLanguageString(true, "1", "c");
     QCOMPARE(t.GetMark(1), MarkNone);
     QCOMPARE(t.FindRowByID("1"), 1);
+}
+
+void TestRecordTable::lookupByIdText_data()
+{
+    // IDs as loaded, in row order; the lookup must give the first row whose
+    // text is identical, whether or not the text reads as a number.
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<int>("row");
+    const QStringList ids{"0", "00", "100", "0100", "65535", "65536", "-1", "+5", " 5", "5 ", "", "abc", "100",
+                          "\u0661", "99999"};
+    QTest::newRow("zero") << ids << "0" << 1;
+    QTest::newRow("double zero") << ids << "00" << 2;
+    QTest::newRow("first of duplicates") << ids << "100" << 3;
+    QTest::newRow("leading zero is its own ID") << ids << "0100" << 4;
+    QTest::newRow("highest DLL ID") << ids << "65535" << 5;
+    QTest::newRow("past DLL range") << ids << "65536" << 6;
+    QTest::newRow("negative") << ids << "-1" << 7;
+    QTest::newRow("plus sign") << ids << "+5" << 8;
+    QTest::newRow("leading blank") << ids << " 5" << 9;
+    QTest::newRow("trailing blank") << ids << "5 " << 10;
+    QTest::newRow("plain 5 absent") << ids << "5" << -1;
+    QTest::newRow("empty ID") << ids << "" << 11;
+    QTest::newRow("text") << ids << "abc" << 12;
+    QTest::newRow("five digits past range") << ids << "99999" << 15;
+    QTest::newRow("absent number") << ids << "7" << -1;
+}
+
+void TestRecordTable::lookupByIdText()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(QString, needle);
+    QFETCH(int, row);
+    RecordTable t;
+    for (const QString &id : ids)
+        t.AddLanguageString(true, id, "s");
+    QCOMPARE(t.FindRowByID(needle), row);
+    // The merge goes to the same row the lookup names.
+    const AddOutcome merged = t.AddLanguageString(false, needle, "d");
+    QCOMPARE(merged.row, row);
+    // Rewriting an ID moves the lookup with it.
+    if (row > 0) {
+        t.SetCellText(row, ColID, "renamed");
+        QCOMPARE(t.FindRowByID("renamed"), row);
+        QVERIFY(t.FindRowByID(needle) != row);
+    }
 }
 
 void TestRecordTable::lineBreaks_data()
