@@ -142,9 +142,13 @@ private slots:
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(runs, 2);
-        const auto boxes = DialogSeam::shown();
-        QCOMPARE(boxes.size(), 2);
-        QCOMPARE(boxes[1].text, QStringLiteral("Boom."));
+        // The command's own open dialog is recorded too; only failures count here.
+        QList<DialogSeam::Shown> failures;
+        for (const DialogSeam::Shown &s : DialogSeam::shown())
+            if (s.kind == DialogSeam::Kind::Failure)
+                failures << s;
+        QCOMPARE(failures.size(), 2);
+        QCOMPARE(failures[1].text, QStringLiteral("Boom."));
         QVERIFY(w.isVisible());
     }
 
