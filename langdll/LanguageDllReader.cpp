@@ -171,6 +171,16 @@ std::optional<QList<StringBlock>> readStringBlocks(QByteArrayView image)
     return blocks;
 }
 
+bool forEachStringBlock(QByteArrayView image,
+                        const std::function<void(int block, std::uint16_t language, QByteArrayView bytes)> &fn)
+{
+    const auto pe = PeImage::parse(image);
+    if (!pe)
+        return false;
+    walkStringBlocks(*pe, fn);
+    return true;
+}
+
 Result readLanguageDll(const QString &fileName, const StringSink &sink)
 {
     const QString fullName = QFileInfo(fileName).absoluteFilePath();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // Reads the string tables of a language DLL without running anything of it.
@@ -26,3 +27,9 @@ struct StringBlock
     QByteArray data;
 };
 std::optional<QList<StringBlock>> readStringBlocks(QByteArrayView image);
+
+// The same blocks as views into the image instead of copies, for callers that
+// need to know where the reader found each block. False when the bytes are
+// not a usable image.
+bool forEachStringBlock(QByteArrayView image,
+                        const std::function<void(int block, std::uint16_t language, QByteArrayView bytes)> &fn);

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtEndian>
+#include <cstring>
 #include <array>
 #include <utility>
 #include <vector>
@@ -32,10 +34,12 @@ struct BlockPlan
     std::uint64_t unitCount = StringTable::SlotsPerBlock;
 };
 
-struct WrittenBlock
+// Where one written block lies inside .rsrc.
+struct BlockLayout
 {
     int block = 0;
-    QByteArray data;
+    std::uint32_t size = 0;
+    std::uint32_t dataAt = 0;
 };
 
 std::uint32_t alignUp(std::uint64_t value, std::uint32_t alignment)
@@ -43,116 +47,134 @@ std::uint32_t alignUp(std::uint64_t value, std::uint32_t alignment)
     return std::uint32_t((value + alignment - 1) / alignment * alignment);
 }
 
-void put16(QByteArray &b, qsizetype at, std::uint16_t v)
+void put16(char *at, std::uint16_t v)
 {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
+    qToLittleEndian<quint16>(v, at);
 }
 
-void put32(QByteArray &b, qsizetype at, std::uint32_t v)
+void put32(char *at, std::uint32_t v)
 {
-    put16(b, at, std::uint16_t(v & 0xFFFF));
-    put16(b, at + 2, std::uint16_t(v >> 16));
+    qToLittleEndian<quint32>(v, at);
 }
 
-std::uint32_t get32(const QByteArray &b, qsizetype at)
+std::uint32_t get32(const std::uint8_t *at)
 {
-    return std::uint32_t(std::uint8_t(b[at])) | (std::uint32_t(std::uint8_t(b[at + 1])) << 8)
-        | (std::uint32_t(std::uint8_t(b[at + 2])) << 16) | (std::uint32_t(std::uint8_t(b[at + 3])) << 24);
+    return qFromLittleEndian<quint32>(at);
 }
 
 // The image checksum as the platform computes it: a 16-bit one's-complement
-// style sum of the file's words with the checksum field taken as zero, plus
-// the file length.
-std::uint32_t peChecksum(const QByteArray &image, qsizetype checksumOffset)
+// style sum of the file's little-endian words with the checksum field taken
+// as zero, plus the file length. Word sums of separate even-aligned ranges
+// simply add up, so the writer sums each block while it is still in the
+// cache. Summing into 64 bits and folding the carries once at the end gives
+// the same value as folding after every word: both are the total modulo
+// 0xFFFF, kept non-zero for a non-zero total.
+std::uint64_t wordSum(const char *bytes, qsizetype count)
 {
     std::uint64_t sum = 0;
-    const qsizetype n = image.size();
-    const char *b = image.constData();
-    for (qsizetype i = 0; i < n; i += 2) {
-        std::uint32_t word = std::uint8_t(b[i]);
-        if (i + 1 < n)
-            word |= std::uint32_t(std::uint8_t(b[i + 1])) << 8;
-        if (i >= checksumOffset && i < checksumOffset + 4)
-            word = 0;
-        sum += word;
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    }
-    sum = (sum & 0xFFFF) + (sum >> 16);
-    return std::uint32_t(sum) + std::uint32_t(n);
+    const qsizetype words = count / 2;
+    for (qsizetype i = 0; i < words; ++i)
+        sum += qFromLittleEndian<quint16>(bytes + 2 * i);
+    if (count % 2 != 0)
+        sum += std::uint8_t(bytes[count - 1]);
+    return sum;
 }
 
-// The .rsrc contents: type 6, one integer name per block in ascending order,
-// each with the single language 1 and its data entry, then the block data.
-QByteArray resourceSection(const std::vector<WrittenBlock> &blocks, std::uint32_t sectionRva)
+std::uint32_t foldedChecksum(std::uint64_t sum, qsizetype fileSize)
+{
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return std::uint32_t(sum) + std::uint32_t(fileSize);
+}
+
+// The size of .rsrc and where each block's data goes: type 6, one integer
+// name per block in ascending order, each with the single language 1 and its
+// data entry, then the block data, each 4-aligned.
+std::uint32_t layOutResources(std::vector<BlockLayout> &blocks)
 {
     const auto n = std::uint32_t(blocks.size());
     if (n == 0)
-        return QByteArray(16, '\0'); // an empty root directory, as in the template
+        return 16; // an empty root directory, as in the template
+    const std::uint32_t dataEntries = 16 + 8 + 16 + 8 * n + 24 * n;
+    std::uint64_t end = dataEntries + 16ull * n;
+    for (BlockLayout &b : blocks) {
+        end = alignUp(end, 4);
+        b.dataAt = std::uint32_t(end);
+        end += b.size;
+    }
+    return std::uint32_t(end);
+}
 
+// The resource directory written into .rsrc (which starts at rsrc).
+void writeResourceDirectory(char *rsrc, const std::vector<BlockLayout> &blocks, std::uint32_t sectionRva)
+{
+    const auto n = std::uint32_t(blocks.size());
+    if (n == 0)
+        return;
     const std::uint32_t typeDir = 16 + 8;
     const std::uint32_t nameDirs = typeDir + 16 + 8 * n; // one language directory per block
     const std::uint32_t dataEntries = nameDirs + 24 * n;
-    std::uint64_t end = dataEntries + 16ull * n;
-    std::vector<std::uint32_t> dataAt;
-    dataAt.reserve(n);
-    for (const WrittenBlock &b : blocks) {
-        end = alignUp(end, 4);
-        dataAt.push_back(std::uint32_t(end));
-        end += std::uint64_t(b.data.size());
-    }
-
-    QByteArray s(qsizetype(end), '\0');
-    put16(s, 14, 1); // root: one ID entry
-    put32(s, 16, RtString);
-    put32(s, 20, SubdirectoryBit | typeDir);
-    put16(s, typeDir + 14, std::uint16_t(n));
+    put16(rsrc + 14, 1); // root: one ID entry
+    put32(rsrc + 16, RtString);
+    put32(rsrc + 20, SubdirectoryBit | typeDir);
+    put16(rsrc + typeDir + 14, std::uint16_t(n));
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t nameEntry = typeDir + 16 + 8 * i;
         const std::uint32_t langDir = nameDirs + 24 * i;
         const std::uint32_t dataEntry = dataEntries + 16 * i;
-        put32(s, nameEntry, std::uint32_t(blocks[i].block));
-        put32(s, nameEntry + 4, SubdirectoryBit | langDir);
-        put16(s, langDir + 14, 1);
-        put32(s, langDir + 16, StringTableLanguage);
-        put32(s, langDir + 20, dataEntry);
-        put32(s, dataEntry, sectionRva + dataAt[i]);
-        put32(s, dataEntry + 4, std::uint32_t(blocks[i].data.size()));
-        s.replace(qsizetype(dataAt[i]), blocks[i].data.size(), blocks[i].data);
+        put32(rsrc + nameEntry, std::uint32_t(blocks[i].block));
+        put32(rsrc + nameEntry + 4, SubdirectoryBit | langDir);
+        put16(rsrc + langDir + 14, 1);
+        put32(rsrc + langDir + 16, StringTableLanguage);
+        put32(rsrc + langDir + 20, dataEntry);
+        put32(rsrc + dataEntry, sectionRva + blocks[i].dataAt);
+        put32(rsrc + dataEntry + 4, blocks[i].size);
     }
-    return s;
 }
 
-// The whole module: template headers, the grown .rsrc, .reloc moved behind it,
-// and every header field that follows from the new section table.
-QByteArray assembleImage(const QByteArray &rsrc)
+// The template's headers, the grown .rsrc (its directory area zero),
+// .reloc moved behind it, and every header field that follows from the new
+// section table. The checksum is set once the contents are in.
+QByteArray imageAround(std::uint32_t rsrcSize, const std::vector<BlockLayout> &blocks)
 {
     using namespace EmptyDll;
-    const QByteArray tmpl = QByteArrayView(bytes().data(), qsizetype(Size)).toByteArray();
-
-    const auto rsrcSize = std::uint32_t(rsrc.size());
+    const std::uint8_t *tmpl = bytes().data();
     const std::uint32_t rsrcRawSize = alignUp(rsrcSize, FileAlignment);
     const std::uint32_t relocRva = RsrcRva + alignUp(rsrcSize, SectionAlignment);
     const std::uint32_t relocRawOffset = RsrcRaw + rsrcRawSize;
-    const std::uint32_t relocRawSize = get32(tmpl, RelocHeader + 16);
+    const std::uint32_t relocRawSize = get32(tmpl + RelocHeader + 16);
+    const std::uint32_t relocVirtualSize = get32(tmpl + RelocHeader + 8);
+    static_assert(RsrcRaw == HeadersSize, ".rsrc follows the headers directly");
 
-    QByteArray image = tmpl.first(HeadersSize);
-    image.append(rsrc);
-    image.append(QByteArray(qsizetype(rsrcRawSize - rsrcSize), '\0'));
-    image.append(tmpl.sliced(RelocRaw, relocRawSize));
+    // Block data is left for the writer, which fills every byte of it; all
+    // else that is not template is zero.
+    QByteArray image(qsizetype(HeadersSize) + rsrcRawSize + relocRawSize, Qt::Uninitialized);
+    char *out = image.data();
+    std::memcpy(out, tmpl, HeadersSize);
+    std::uint64_t zeroFrom = RsrcRaw;
+    for (const BlockLayout &b : blocks) {
+        std::memset(out + zeroFrom, 0, size_t(RsrcRaw + b.dataAt - zeroFrom));
+        zeroFrom = RsrcRaw + b.dataAt + b.size;
+    }
+    std::memset(out + zeroFrom, 0, size_t(relocRawOffset - zeroFrom));
+    std::memcpy(out + relocRawOffset, tmpl + RelocRaw, relocRawSize);
 
-    put32(image, RsrcHeader + 8, rsrcSize);
-    put32(image, RsrcHeader + 16, rsrcRawSize);
-    put32(image, RelocHeader + 12, relocRva);
-    put32(image, RelocHeader + 20, relocRawOffset);
-    put32(image, ResourceDirectory, RsrcRva);
-    put32(image, ResourceDirectory + 4, rsrcSize);
-    put32(image, RelocationDirectory, relocRva);
-    put32(image, RelocationDirectory + 4, get32(tmpl, RelocHeader + 8));
-    put32(image, SizeOfInitializedData, rsrcRawSize + relocRawSize);
-    put32(image, SizeOfImage, relocRva + alignUp(get32(tmpl, RelocHeader + 8), SectionAlignment));
-    put32(image, CheckSum, peChecksum(image, CheckSum));
+    put32(out + RsrcHeader + 8, rsrcSize);
+    put32(out + RsrcHeader + 16, rsrcRawSize);
+    put32(out + RelocHeader + 12, relocRva);
+    put32(out + RelocHeader + 20, relocRawOffset);
+    put32(out + ResourceDirectory, RsrcRva);
+    put32(out + ResourceDirectory + 4, rsrcSize);
+    put32(out + RelocationDirectory, relocRva);
+    put32(out + RelocationDirectory + 4, relocVirtualSize);
+    put32(out + SizeOfInitializedData, rsrcRawSize + relocRawSize);
+    put32(out + SizeOfImage, relocRva + alignUp(relocVirtualSize, SectionAlignment));
     return image;
+}
+
+DllImage readBackFailure()
+{
+    return {Result::failure(QStringLiteral("The language DLL did not read back as written; it was not saved.")), {}};
 }
 
 QString notAnInteger(const QString &id)
@@ -196,8 +218,7 @@ DllImage buildLanguageDll(const RecordTable &table, const QString &langId, const
     reserved.slotSource[size_t(StringTable::slotOfId(7001))] = LangNameSlot;
     reserved.unitCount += std::uint64_t(langName.size());
 
-    std::vector<WrittenBlock> blocks;
-    ExpectedStrings expected;
+    std::vector<BlockLayout> blocks;
     std::uint64_t total = EmptyDll::Size;
     for (int b = 1; b <= StringTable::MaxBlock; ++b) {
         const BlockPlan &plan = plans[size_t(b)];
@@ -209,58 +230,85 @@ DllImage buildLanguageDll(const RecordTable &table, const QString &langId, const
         total += size + 64;
         if (total > MaxImageSize)
             return {Result::failure(QStringLiteral("The texts are too long to fit in a language DLL.")), {}};
+        blocks.push_back({b, std::uint32_t(size), 0});
+    }
 
-        QByteArray data(qsizetype(size), '\0');
-        qsizetype pos = 0;
+    // The module is laid out first and then filled in place: one buffer, no
+    // per-block copies.
+    const std::uint32_t rsrcSize = layOutResources(blocks);
+    QByteArray image = imageAround(rsrcSize, blocks);
+    char *const rsrc = image.data() + EmptyDll::RsrcRaw;
+    writeResourceDirectory(rsrc, blocks, EmptyDll::RsrcRva);
+
+    std::uint64_t blockWordSum = 0;
+    std::vector<PlacedBlock> placed;
+    placed.reserve(blocks.size());
+    // What each slot of the block at hand was meant to hold, for the proof.
+    // Copies of the table's texts share their data, so this allocates only
+    // where a line break was restored.
+    std::array<QString, StringTable::SlotsPerBlock> meant;
+
+    for (const BlockLayout &layout : blocks) {
+        const int b = layout.block;
+        const BlockPlan &plan = plans[size_t(b)];
+        char *const data = rsrc + layout.dataAt;
+        std::uint64_t pos = 0;
         for (int slot = 0; slot < StringTable::SlotsPerBlock; ++slot) {
             const int source = plan.slotSource[size_t(slot)];
-            const int id = (b - 1) * StringTable::SlotsPerBlock + slot;
-            QString text;
-            QString idText;
-            if (source == LangIdSlot) {
-                text = langId;
-                idText = QStringLiteral("7000");
-            } else if (source == LangNameSlot) {
-                text = langName;
-                idText = QStringLiteral("7001");
-            } else if (source != EmptySlot) {
-                text = table.record(source).dest;
-                idText = table.record(source).id;
-            }
-            const QString stored = LineBreaks::restoreForDll(text);
-            if (stored.size() > MaxEntryUnits)
+            const QString *text = nullptr;
+            if (source == LangIdSlot)
+                text = &langId;
+            else if (source == LangNameSlot)
+                text = &langName;
+            else if (source != EmptySlot)
+                text = &table.record(source).dest;
+            QString &stored = meant[size_t(slot)];
+            stored = text ? LineBreaks::restoreForDll(*text) : QString();
+            if (stored.size() > MaxEntryUnits) {
+                const QString idText = source == LangIdSlot ? QStringLiteral("7000")
+                    : source == LangNameSlot              ? QStringLiteral("7001")
+                                                          : table.record(source).id;
                 return {Result::failure(QStringLiteral("The text of string ID '%1' is longer than 65535 characters.")
                                             .arg(idText)),
                         {}};
+            }
+            const auto units = std::uint64_t(stored.size());
             // Restoring only shortens a text and the size counts every text
             // collected, so the entries always fit; checked all the same.
-            if (pos + 2 + 2 * stored.size() > data.size())
+            if (pos + 2 + 2 * units > layout.size)
                 return {Result::failure(QStringLiteral("String block %1 does not fit its data size.").arg(b)), {}};
-            char *out = data.data() + pos;
-            *out++ = char(stored.size() & 0xFF);
-            *out++ = char(stored.size() >> 8);
-            for (QChar c : stored) {
-                *out++ = char(c.unicode() & 0xFF);
-                *out++ = char(c.unicode() >> 8);
-            }
-            pos += 2 + 2 * stored.size();
-            if (!stored.isEmpty()) {
-                QString readable = StringTable::readableText(stored);
-                if (readable.contains(QChar(u'\n')))
-                    readable = LineBreaks::escapeFromDll(readable);
-                expected.emplace_back(QString::number(id), std::move(readable));
-            }
+            put16(data + pos, std::uint16_t(units));
+            qToLittleEndian<quint16>(stored.utf16(), qsizetype(units), data + pos + 2);
+            pos += 2 + 2 * units;
         }
-        blocks.push_back({b, std::move(data)});
+        std::memset(data + pos, 0, size_t(layout.size - pos));
+
+        // While the block is in the cache: its share of the checksum and the
+        // proof that the reader's framing gives back every meant text.
+        blockWordSum += wordSum(data, qsizetype(layout.size));
+        if (!entriesReadBackAs(QByteArrayView(data, qsizetype(layout.size)), meant))
+            return readBackFailure();
+        placed.push_back({b, std::uint64_t(EmptyDll::RsrcRaw) + layout.dataAt, layout.size});
     }
 
-    QByteArray image = assembleImage(resourceSection(blocks, EmptyDll::RsrcRva));
+    // Everything but the blocks, with the checksum field's words taken out.
+    std::uint64_t sum = blockWordSum;
+    std::uint64_t from = 0;
+    for (const PlacedBlock &p : placed) {
+        sum += wordSum(image.constData() + from, qsizetype(p.offset - from));
+        from = p.offset + p.size;
+    }
+    sum += wordSum(image.constData() + from, image.size() - qsizetype(from));
+    static_assert(EmptyDll::CheckSum % 2 == 0 && EmptyDll::CheckSum + 4 <= EmptyDll::RsrcRaw,
+                  "the checksum field is two words of the headers");
+    sum -= wordSum(image.constData() + EmptyDll::CheckSum, 4);
+    put32(image.data() + EmptyDll::CheckSum, foldedChecksum(sum, image.size()));
 
-    // Proof by reading: the module must give back exactly what was meant to be
-    // written, or the save is not a success.
-    if (!readsBackAs(image, expected))
-        return {Result::failure(QStringLiteral("The language DLL did not read back as written; it was not saved.")),
-                {}};
+    // Proof by reading, second half: the reader finds every block exactly
+    // where it was written (the entries were proven above), or the save is not
+    // a success.
+    if (!blocksFoundAsPlaced(image, StringTableLanguage, placed))
+        return readBackFailure();
     return {Result::success(), std::move(image)};
 }
 

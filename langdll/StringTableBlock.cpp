@@ -1,52 +1,36 @@
 #include "langdll/StringTableBlock.h"
-#include "langdll/ByteReader.h"
+
+#include <QtEndian>
 
 namespace StringTable {
 
 QString readableText(QStringView stored)
 {
-    qsizetype n = 0;
-    const qsizetype limit = stored.size() < MaxReadUnits ? stored.size() : MaxReadUnits;
-    while (n < limit && stored[n] != QChar(0))
-        ++n;
-    return stored.first(n).toString();
+    const QStringView kept = stored.first(stored.size() < MaxReadUnits ? stored.size() : MaxReadUnits);
+    const qsizetype nul = kept.indexOf(QChar(0));
+    return (nul < 0 ? kept : kept.first(nul)).toString();
+}
+
+QString readableText(QByteArrayView units)
+{
+    // Only the units a reader keeps are decoded: at most MaxReadUnits, then
+    // cut at the first NUL. The bytes come as a bounds-checked slice, so the
+    // bulk conversion stays inside them.
+    const qsizetype present = units.size() / 2;
+    const qsizetype keep = present < MaxReadUnits ? present : MaxReadUnits;
+    QString text(keep, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(units.data(), keep, text.data());
+    const qsizetype nul = QStringView(text).indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
 }
 
 void forEachString(int block, QByteArrayView bytes, const std::function<void(int, const QString &)> &fn)
 {
-    const ByteReader r(bytes);
-    std::uint64_t pos = 0;
-    for (int slot = 0; slot < SlotsPerBlock; ++slot) {
-        const auto length = r.u16(pos);
-        if (!length)
-            return;
-        pos += 2;
-        if (*length == 0)
-            continue;
-        const std::uint64_t present = (r.size() - pos) / 2;
-        const bool clamped = *length > present;
-        if (clamped && present == 0)
-            return;
-        const std::uint64_t units = clamped ? present : *length;
-        // Only the units a reader keeps are decoded: up to the first NUL and
-        // at most MaxReadUnits.
-        const std::uint64_t keep = units < std::uint64_t(MaxReadUnits) ? units : MaxReadUnits;
-        const QByteArrayView raw = r.slice(pos, 2 * keep);
-        QString text(raw.size() / 2, Qt::Uninitialized);
-        QChar *out = text.data();
-        qsizetype n = 0;
-        for (; n < text.size(); ++n) {
-            const char16_t unit = char16_t(std::uint8_t(raw[2 * n]) | (std::uint8_t(raw[2 * n + 1]) << 8));
-            if (unit == 0)
-                break;
-            out[n] = QChar(unit);
-        }
-        text.truncate(n);
-        fn((block - 1) * SlotsPerBlock + slot, text);
-        if (clamped)
-            return;
-        pos += 2 * std::uint64_t(*length);
-    }
+    forEachEntry(bytes, [&](int slot, QByteArrayView units) {
+        fn((block - 1) * SlotsPerBlock + slot, readableText(units));
+    });
 }
 
 } // namespace StringTable

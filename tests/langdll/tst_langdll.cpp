@@ -363,6 +363,8 @@ private slots:
     void roundTrip();
     void readBackCatchesMismatches_data();
     void readBackCatchesMismatches();
+    void blockProofCatchesMismatches_data();
+    void blockProofCatchesMismatches();
 
     void savedFileReadsBack();
     void saveFailureKeepsPreviousFile_data();
@@ -920,6 +922,82 @@ void TestLangDll::readBackCatchesMismatches()
     else if (fault == QLatin1String("text"))
         expected[0].second = QStringLiteral("One");
     QCOMPARE(readsBackAs(bytes, expected), passes);
+}
+
+void TestLangDll::blockProofCatchesMismatches_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("entriesPass");
+    QTest::addColumn<bool>("blocksPass");
+    QTest::newRow("as written") << "none" << true << true;
+    QTest::newRow("a code unit changed in the block") << "byte" << false << true;
+    QTest::newRow("a length word changed") << "length" << false << true;
+    QTest::newRow("another text meant") << "text" << false << true;
+    QTest::newRow("a text that reads the same but is longer") << "nul" << false << true;
+    QTest::newRow("an entry more than meant") << "missing" << false << true;
+    QTest::newRow("an entry fewer than meant") << "extra" << false << true;
+    QTest::newRow("resource directory broken") << "tree" << true << false;
+    QTest::newRow("block found elsewhere") << "offset" << true << false;
+    QTest::newRow("block found shorter") << "size" << true << false;
+    QTest::newRow("another block number") << "number" << true << false;
+    QTest::newRow("another language") << "language" << true << false;
+    QTest::newRow("a block fewer placed") << "fewer" << true << false;
+    QTest::newRow("placed blocks overlap") << "overlap" << true << false;
+}
+
+void TestLangDll::blockProofCatchesMismatches()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, entriesPass);
+    QFETCH(bool, blocksPass);
+    const DllImage image = buildLanguageDll(makeTable({{"1", "one"}, {"2", "two"}}), "1031", "Deutsch");
+    QVERIFY(image.result.ok);
+    QByteArray bytes = image.bytes;
+
+    // Where the reader finds the blocks of the module as written.
+    std::vector<PlacedBlock> placed;
+    QVERIFY(forEachStringBlock(bytes, [&](int block, std::uint16_t language, QByteArrayView data) {
+        QCOMPARE(language, std::uint16_t(1));
+        placed.push_back({block, std::uint64_t(data.data() - bytes.constData()), std::uint64_t(data.size())});
+    }));
+    QCOMPARE(placed.size(), size_t(2));
+    QCOMPARE(placed[0].block, 1);
+    std::array<QString, 16> meant;
+    meant[1] = QStringLiteral("one");
+    meant[2] = QStringLiteral("two");
+    std::uint16_t language = 1;
+
+    const auto first = qsizetype(placed[0].offset);
+    if (fault == QLatin1String("byte"))
+        bytes[first + 8] = 'E'; // slot 0 empty at 0, slot 1 length at 2, "one" at 4, 6, 8
+    else if (fault == QLatin1String("length"))
+        bytes[first + 2] = 2; // slot 1 says two units, so slot 2 starts inside "one"
+    else if (fault == QLatin1String("text"))
+        meant[2] = QStringLiteral("Two");
+    else if (fault == QLatin1String("nul"))
+        meant[2] = QStringLiteral("two") + QChar(0);
+    else if (fault == QLatin1String("missing"))
+        meant[2].clear();
+    else if (fault == QLatin1String("extra"))
+        meant[3] = QStringLiteral("three");
+    else if (fault == QLatin1String("tree"))
+        put32(bytes, 0x200 + 16, 7); // the type entry no longer says RT_STRING
+    else if (fault == QLatin1String("offset"))
+        placed[0].offset += 4;
+    else if (fault == QLatin1String("size"))
+        placed[0].size -= 4;
+    else if (fault == QLatin1String("number"))
+        placed[1].block = 439;
+    else if (fault == QLatin1String("language"))
+        language = 0x409;
+    else if (fault == QLatin1String("fewer"))
+        placed.pop_back();
+    else if (fault == QLatin1String("overlap"))
+        placed[0].size = placed[1].offset - placed[0].offset + 2;
+
+    const QByteArrayView block(bytes.constData() + first, qsizetype(placed[0].size));
+    QCOMPARE(entriesReadBackAs(block, meant), entriesPass);
+    QCOMPARE(blocksFoundAsPlaced(bytes, language, placed), blocksPass);
 }
 
 // --- saving ------------------------------------------------------------------
