@@ -1,6 +1,10 @@
 #include "records/Navigation.h"
 #include <QHash>
 #include <array>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 std::optional<int> NextRecordRow(const RecordTable &table, int currentRow)
 {
@@ -61,27 +65,113 @@ QString UpperCased(QStringView text)
     return out;
 }
 
+namespace {
+
+// Whether the needle matches at start i (the caller knows it fits).
+bool matchesAt(const char16_t *hay, qsizetype i, const char16_t *needle, qsizetype m,
+               const std::array<char16_t, 0x10000> &upper)
+{
+    for (qsizetype j = 0; j < m; ++j)
+        if (upper[hay[i + j]] != needle[j])
+            return false;
+    return true;
+}
+
+// Candidate starts are found eight at a time: a start is a candidate when
+// its first two units upper-case to the needle's first two (TwoUnits) or its
+// first unit to the needle's first, judged with ASCII rules in vector code.
+// Units from 0x80 on are not judged (their upper case can even be ASCII, as
+// with the dotless i); they make their starts candidates too. Every
+// candidate then gets the exact check with the table, so the result is the
+// one a plain search of the upper-cased text gives.
+constexpr qsizetype Lanes = 8;
+
+#if defined(__SSE2__)
+// The units below 0x80 whose upper case is c: c itself and, for A to Z, its
+// small letter.
+inline char16_t asciiLowerOf(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+inline __m128i isEither(__m128i v, char16_t c)
+{
+    return _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(short(c))),
+                        _mm_cmpeq_epi16(v, _mm_set1_epi16(short(asciiLowerOf(c)))));
+}
+
+// One bit per unit lane (the low bit of movemask's pair) for starts i..i+7.
+template <bool TwoUnits>
+unsigned candidateStarts(const char16_t *at, char16_t n0, char16_t n1)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    __m128i hit = isEither(a, n0);
+    __m128i units = a;
+    if constexpr (TwoUnits) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
+        hit = _mm_and_si128(hit, isEither(b, n1));
+        units = _mm_or_si128(a, b);
+    }
+    const __m128i narrow = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))),
+                                           _mm_setzero_si128());
+    const auto hits = unsigned(_mm_movemask_epi8(hit));
+    const auto wide = unsigned(_mm_movemask_epi8(narrow)) ^ 0xFFFFu;
+    return (hits | wide) & 0x5555u;
+}
+#else
+template <bool TwoUnits>
+unsigned candidateStarts(const char16_t *, char16_t, char16_t)
+{
+    return 0x5555u; // every start is a candidate
+}
+#endif
+
+template <bool TwoUnits>
+bool containsUpper(const char16_t *hay, qsizetype n, const char16_t *needle, qsizetype m)
+{
+    const auto &upper = upperTable().map;
+    const char16_t n0 = needle[0];
+    const char16_t n1 = TwoUnits ? needle[1] : 0;
+    const qsizetype lastStart = n - m;
+    qsizetype i = 0;
+    // The lanes' starts and (for two units) the unit after the last start
+    // must lie inside the text; the needle being that long makes it so.
+    for (; i + Lanes - 1 <= lastStart; i += Lanes) {
+        for (unsigned bits = candidateStarts<TwoUnits>(hay + i, n0, n1); bits != 0; bits &= bits - 1) {
+            if (matchesAt(hay, i + std::countr_zero(bits) / 2, needle, m, upper))
+                return true;
+        }
+    }
+    if (i > lastStart)
+        return false;
+    if (lastStart + 1 >= Lanes) {
+        // The last starts as one more group of lanes, shifted back so that it
+        // ends at lastStart; lanes already looked at are dropped.
+        const qsizetype from = lastStart + 1 - Lanes;
+        unsigned bits = candidateStarts<TwoUnits>(hay + from, n0, n1);
+        bits &= ~0u << (2 * (i - from));
+        for (; bits != 0; bits &= bits - 1) {
+            if (matchesAt(hay, from + std::countr_zero(bits) / 2, needle, m, upper))
+                return true;
+        }
+        return false;
+    }
+    for (; i <= lastStart; ++i)
+        if (matchesAt(hay, i, needle, m, upper))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool ContainsUpperCased(QStringView text, QStringView upperNeedle)
 {
     const qsizetype m = upperNeedle.size();
     const qsizetype n = text.size();
     if (m == 0 || m > n)
         return false;
-    const auto &upper = upperTable().map;
-    const char16_t *hay = text.utf16();
-    const char16_t *needle = upperNeedle.utf16();
-    const char16_t first = needle[0];
-    const qsizetype lastStart = n - m;
-    for (qsizetype i = 0; i <= lastStart; ++i) {
-        if (upper[hay[i]] != first)
-            continue;
-        qsizetype j = 1;
-        while (j < m && upper[hay[i + j]] == needle[j])
-            ++j;
-        if (j == m)
-            return true;
-    }
-    return false;
+    return m == 1 ? containsUpper<false>(text.utf16(), n, upperNeedle.utf16(), m)
+                  : containsUpper<true>(text.utf16(), n, upperNeedle.utf16(), m);
 }
 
 bool RowMatches(const RecordTable &table, int row, QStringView upperNeedle)
@@ -93,6 +183,36 @@ bool RowMatches(const RecordTable &table, int row, QStringView upperNeedle)
         || ContainsUpperCased(r.dest, upperNeedle);
 }
 
+namespace {
+
+// Each record's texts live in their own heap blocks, so a scan over the table
+// waits on memory for every text it opens. Asking for the texts of a row a
+// few rows ahead lets those loads overlap the search of the rows between.
+constexpr int PrefetchAhead = 6;
+
+inline void prefetchText(const QString &text)
+{
+#if defined(__GNUC__)
+    const char *p = reinterpret_cast<const char *>(text.constData());
+    const qsizetype bytes = 2 * text.size();
+    for (qsizetype at = 0; at < bytes && at < 256; at += 64)
+        __builtin_prefetch(p + at);
+#else
+    Q_UNUSED(text);
+#endif
+}
+
+inline void prefetchRow(const RecordTable &table, int row)
+{
+    if (row < 1 || row > table.RecordCount())
+        return;
+    const TranslationRecord &r = table.record(row);
+    prefetchText(r.source);
+    prefetchText(r.dest);
+}
+
+} // namespace
+
 std::optional<int> FindRecordRow(const RecordTable &table, int currentRow,
                                  QStringView upperNeedle, bool findNext)
 {
@@ -103,10 +223,12 @@ std::optional<int> FindRecordRow(const RecordTable &table, int currentRow,
     if (!findNext && RowMatches(table, s, upperNeedle))
         return std::nullopt;
     for (int row = s + 1; row <= n; ++row) {
+        prefetchRow(table, row + PrefetchAhead);
         if (RowMatches(table, row, upperNeedle))
             return row;
     }
     for (int row = 1; row < s; ++row) {
+        prefetchRow(table, row + PrefetchAhead);
         if (RowMatches(table, row, upperNeedle))
             return row;
     }

@@ -25,6 +25,7 @@ private slots:
     void nextEmpty();
     void nextEmptyIgnoresMarks();
     void upperCase();
+    void containsMatchesPlainSearch();
     void find_data();
     void find();
     void autoFillExample();
@@ -115,6 +116,40 @@ void TestNavigation::upperCase()
     QVERIFY(!ContainsUpperCased(u"", u"A"));
     QVERIFY(ContainsUpperCased(u"aab", u"AB"));
     QVERIFY(!ContainsUpperCased(u"ab", u"ABC"));
+}
+
+// The search skips stretches of a text it can rule out cheaply; it must find
+// exactly what upper-casing the whole text and searching it finds. Texts mix
+// both ASCII cases with units whose upper case is ASCII (dotless i, long s),
+// ß, the Kelvin sign, a surrogate pair and NUL, at lengths around the skipped
+// stretches.
+void TestNavigation::containsMatchesPlainSearch()
+{
+    const QString alphabet = QStringLiteral("aAbBsSiI1#") + QChar(0x0131) + QChar(0x017F) + QChar(0x00DF)
+        + QChar(0x212A) + QChar(0xD801) + QChar(0xDC28) + QChar(0x00E9) + QChar(0);
+    QRandomGenerator rng(20240918);
+    auto randomText = [&](int length, int letters) {
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += alphabet[int(rng.bounded(letters))];
+        return t;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        // Few letters make matches common; the whole alphabet makes them rare.
+        const int letters = round % 2 ? 4 : int(alphabet.size());
+        const QString text = randomText(int(rng.bounded(70)), letters);
+        QString needle;
+        if (rng.bounded(2) && !text.isEmpty()) {
+            const int from = int(rng.bounded(text.size()));
+            needle = text.mid(from, 1 + int(rng.bounded(6)));
+        } else {
+            needle = randomText(1 + int(rng.bounded(4)), letters);
+        }
+        needle = UpperCased(needle);
+        const bool expected = UpperCased(text).contains(needle);
+        QVERIFY2(ContainsUpperCased(text, needle) == expected,
+                 qPrintable(QStringLiteral("round %1: \"%2\" in \"%3\"").arg(round).arg(needle, text)));
+    }
 }
 
 void TestNavigation::find_data()
