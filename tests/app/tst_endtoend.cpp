@@ -12,37 +12,17 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "tests/TestIo.h"
 #include <QTest>
 
 #include <memory>
 
 namespace {
 
-QString fixture(const QString &name)
-{
-    return qEnvironmentVariable("QENTRA_SOURCE_DIR") + QStringLiteral("/tests/fixtures/dll/") + name;
-}
-
-QByteArray utf16(const QString &text)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-QString line(const QString &id, const QString &text)
-{
-    return id + QLatin1Char('\t') + text + QStringLiteral("\t\r\n");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QString fixture(const QString &name) { return TestIo::dllFixture(name); }
+QByteArray utf16(const QString &text) { return TestIo::languageText(text); }
+QString line(const QString &id, const QString &text) { return TestIo::textLine(id, text); }
+QByteArray readAll(const QString &path) { return TestIo::readFile(path); }
 
 // The source fixture's records, in grid order.
 const QStringList SourceIds = {QStringLiteral("0"),   QStringLiteral("15"),  QStringLiteral("16"),

@@ -2,19 +2,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "tests/TestIo.h"
 #include <QtTest>
 
 namespace {
 
-QByteArray utf16le(const QString &text)
-{
-    QByteArray out("\xFF\xFE", 2);
-    for (QChar c : text) {
-        out += char(c.unicode() & 0xFF);
-        out += char(c.unicode() >> 8);
-    }
-    return out;
-}
+using TestIo::readFile;
+using TestIo::writeFile;
+QByteArray utf16le(const QString &text) { return TestIo::languageText(text); }
 
 struct Run
 {
@@ -34,18 +29,6 @@ Run run(const QStringList &args)
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

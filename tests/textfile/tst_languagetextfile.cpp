@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "tests/TestIo.h"
 #include <QtTest>
 
 #include <csignal>
@@ -16,15 +17,9 @@ using Pairs = QList<Pair>;
 
 namespace {
 
-QByteArray utf16le(const QString &text)
-{
-    QByteArray out;
-    for (QChar c : text) {
-        out += char(c.unicode() & 0xFF);
-        out += char(c.unicode() >> 8);
-    }
-    return out;
-}
+using TestIo::readFile;
+using TestIo::utf16le;
+using TestIo::writeFile;
 
 const QByteArray Bom("\xFF\xFE", 2);
 
@@ -33,18 +28,6 @@ Pairs readBytes(const QByteArray &bytes)
     Pairs got;
     readLanguageTextBytes(bytes, [&got](const QString &id, const QString &text) { got << Pair(id, text); });
     return got;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 RecordTable tableWithDestinations(const QList<Pair> &idDest)
