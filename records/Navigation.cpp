@@ -235,6 +235,34 @@ std::optional<int> FindRecordRow(const RecordTable &table, int currentRow,
     return std::nullopt;
 }
 
+namespace {
+
+// A cheap first test before hashing a whole text: a bit per (length, first
+// unit, last unit) of the sources that need a text. A source whose bit is not
+// set equals none of them, so it is not hashed at all; hashing every source
+// of a mostly translated table would read and mix every code unit.
+class SourceFilter
+{
+public:
+    void add(QStringView source) { m_bits[slot(source) / 64] |= bit(source); }
+    bool mayContain(QStringView source) const { return (m_bits[slot(source) / 64] & bit(source)) != 0; }
+
+private:
+    static constexpr std::uint32_t Bits = 1u << 16;
+    static std::uint32_t slot(QStringView s)
+    {
+        std::uint32_t key = std::uint32_t(s.size());
+        if (!s.isEmpty())
+            key ^= (std::uint32_t(s.front().unicode()) << 8) ^ (std::uint32_t(s.back().unicode()) << 20);
+        return (key * 0x9E3779B1u) >> 16; // 0 .. Bits - 1
+    }
+    static std::uint64_t bit(QStringView s) { return std::uint64_t(1) << (slot(s) % 64); }
+
+    std::array<std::uint64_t, Bits / 64> m_bits{};
+};
+
+} // namespace
+
 QList<int> AutoFillSameRecords(RecordTable &table)
 {
     QList<int> changed;
@@ -247,10 +275,12 @@ QList<int> AutoFillSameRecords(RecordTable &table)
     QHash<QStringView, int> groupBySource;
     QList<int> emptyRows;
     QList<int> groupOfEmpty;
+    SourceFilter filter;
     for (int row = 1; row <= n; ++row) {
         const TranslationRecord &r = table.record(row);
         if (!r.dest.isEmpty())
             continue;
+        filter.add(r.source);
         const int next = int(groupBySource.size());
         int &group = groupBySource[r.source];
         if (group == 0)
@@ -267,7 +297,7 @@ QList<int> AutoFillSameRecords(RecordTable &table)
     qsizetype groupsWithoutDonor = groupBySource.size();
     for (int row = 1; row <= n && groupsWithoutDonor > 0; ++row) {
         const TranslationRecord &r = table.record(row);
-        if (r.dest.isEmpty())
+        if (r.dest.isEmpty() || !filter.mayContain(r.source))
             continue;
         const auto it = groupBySource.constFind(QStringView(r.source));
         if (it == groupBySource.constEnd() || donorOfGroup[it.value() - 1] != 0)
