@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and starts the translator.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/build.sh"
+QENTRA_TARGETS="qentra-translator qentra-lang" "$root/scripts/build.sh"
 app="$root/build/qentra-translator"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
   exec "$app"
