@@ -422,6 +422,27 @@ private slots:
         QVERIFY(!w->sgData->isHidden());
     }
 
+    void textFileThatCannotBeRead()
+    {
+        // The kernel lets this file be opened but refuses its first read: the
+        // two-space message, no reset, destination texts already emptied.
+        const QString unreadable = QStringLiteral("/proc/self/mem");
+        if (!QFileInfo(unreadable).isFile())
+            QSKIP("needs /proc/self/mem");
+        loadTranslated();
+        w->UpdateStatusBar();
+        DialogSeam::clearShown();
+        open(&TfrmMain::pmi_OpenDestFromTextClick, unreadable);
+        QCOMPARE(messages(), QStringList{QStringLiteral("The file is Invalid  and cannot be used")});
+        QCOMPARE(shownOf(Kind::Error).size(), 1);
+        QCOMPARE(w->RecordCount(), 4);
+        QCOMPARE(w->Records.CountEmptyDestinations(), 4);
+        QCOMPARE(w->EditLangName->text(), QStringLiteral("Deutsch"));
+        QCOMPARE(panel(1), QStringLiteral("Dest empty strings: 4"));
+        QVERIFY(!w->sgData->isHidden());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
     // --- saving -------------------------------------------------------------
 
     void saveText_data()
