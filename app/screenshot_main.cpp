@@ -1,5 +1,8 @@
-// Renders the main window in its start state into a PNG, without a display
-// (run with QT_QPA_PLATFORM=offscreen). Usage: qentra-screenshot FILE
+// Renders the main window into a PNG, without a display (run with
+// QT_QPA_PLATFORM=offscreen). Usage: qentra-screenshot FILE [SOURCE [DESTINATION]]
+// SOURCE and DESTINATION are opened as the File menu would open them, so the
+// picture can show a translation in progress.
+#include "app/DialogSeam.h"
 #include "app/QentraApplication.h"
 #include "app/unMain.h"
 
@@ -10,12 +13,29 @@ int main(int argc, char *argv[])
 {
     QentraApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        QTextStream(stderr) << "usage: qentra-screenshot FILE.png\n";
+    if (args.size() < 2 || args.size() > 4) {
+        QTextStream(stderr) << "usage: qentra-screenshot FILE.png [SOURCE [DESTINATION]]\n";
         return 2;
     }
     TfrmMain frmMain;
     frmMain.show();
+    QCoreApplication::processEvents();
+    DialogSeam::setTestMode(true);
+    const auto isDll = [](const QString &name) { return name.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive); };
+    if (args.size() > 2) {
+        DialogSeam::setNextFileName(args.at(2));
+        if (isDll(args.at(2)))
+            frmMain.pmi_OpenSourceFromDLLClick(nullptr);
+        else
+            frmMain.pmi_OpenSourceFromTextClick(nullptr);
+    }
+    if (args.size() > 3) {
+        DialogSeam::setNextFileName(args.at(3));
+        if (isDll(args.at(3)))
+            frmMain.pmi_OpenDestFromDLLClick(nullptr);
+        else
+            frmMain.pmi_OpenDestFromTextClick(nullptr);
+    }
     QCoreApplication::processEvents();
     if (!frmMain.grab().save(args.at(1))) {
         QTextStream(stderr) << "cannot write " << args.at(1) << '\n';
