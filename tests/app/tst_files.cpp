@@ -35,6 +35,19 @@ QByteArray utf16(const QString &text) { return TestIo::languageText(text); }
 QString line(const QString &id, const QString &text) { return TestIo::textLine(id, text); }
 QByteArray readAll(const QString &path) { return TestIo::readFile(path); }
 
+// Rows for the opens that end without a word: cancelled, missing, a folder.
+void silentNames()
+{
+    QTest::addColumn<bool>("dll");
+    QTest::addColumn<QString>("name");
+    for (const bool dll : {true, false}) {
+        const char *kind = dll ? "DLL" : "text";
+        QTest::addRow("%s cancelled", kind) << dll << QString();
+        QTest::addRow("%s missing file", kind) << dll << QStringLiteral("missing.file");
+        QTest::addRow("%s folder", kind) << dll << QStringLiteral("folder");
+    }
+}
+
 QMap<QString, QString> dllStrings(const QString &path)
 {
     QMap<QString, QString> strings;
@@ -253,17 +266,7 @@ private slots:
 
     // Cancelled, missing and folder names all end the open without a word,
     // after the workspace was emptied.
-    void sourceOpenEndsSilently_data()
-    {
-        QTest::addColumn<bool>("dll");
-        QTest::addColumn<QString>("name");
-        for (const bool dll : {true, false}) {
-            const char *kind = dll ? "DLL" : "text";
-            QTest::addRow("%s cancelled", kind) << dll << QString();
-            QTest::addRow("%s missing file", kind) << dll << QStringLiteral("missing.file");
-            QTest::addRow("%s folder", kind) << dll << QStringLiteral("folder");
-        }
-    }
+    void sourceOpenEndsSilently_data() { silentNames(); }
     void sourceOpenEndsSilently()
     {
         QFETCH(bool, dll);
@@ -361,17 +364,7 @@ private slots:
         QVERIFY(!w->sgData->isHidden());
     }
 
-    void destinationOpenEndsSilently_data()
-    {
-        QTest::addColumn<bool>("dll");
-        QTest::addColumn<QString>("name");
-        for (const bool dll : {true, false}) {
-            const char *kind = dll ? "DLL" : "text";
-            QTest::addRow("%s cancelled", kind) << dll << QString();
-            QTest::addRow("%s missing file", kind) << dll << QStringLiteral("missing.file");
-            QTest::addRow("%s folder", kind) << dll << QStringLiteral("folder");
-        }
-    }
+    void destinationOpenEndsSilently_data() { silentNames(); }
     void destinationOpenEndsSilently()
     {
         QFETCH(bool, dll);
