@@ -8,18 +8,6 @@
 
 static_assert(StringTable::SlotsPerBlock == 16);
 
-bool readsBackAs(QByteArrayView image, const ExpectedStrings &expected)
-{
-    size_t next = 0;
-    bool same = true;
-    const Result read = readLanguageDllBytes(image, QString(), [&](const QString &id, const QString &text) {
-        if (next >= expected.size() || expected[next].first != id || expected[next].second != text)
-            same = false;
-        ++next;
-    });
-    return read.ok && same && next == expected.size();
-}
-
 namespace {
 
 bool sameUnits(QByteArrayView units, const QString &text)

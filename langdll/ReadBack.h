@@ -3,16 +3,11 @@
 #include <QString>
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 // The writer's proof: a built module must read back, through the very reader
-// that opens language DLLs, as exactly the strings it was meant to hold
-// (ID and escaped text, in reading order).
-using ExpectedStrings = std::vector<std::pair<QString, QString>>;
-bool readsBackAs(QByteArrayView image, const ExpectedStrings &expected);
-
-// The same proof in two halves, cheap enough for every save of a full module.
+// that opens language DLLs, as exactly the strings it was meant to hold. It
+// comes in two halves, cheap enough for every save of a full module.
 //
 // entriesReadBackAs: the reader's entry framing finds in one block's bytes
 // exactly the meant texts, slot by slot, code unit by code unit (an empty

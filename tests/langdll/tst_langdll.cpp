@@ -361,8 +361,6 @@ private slots:
     void writerRefusesBadTables();
     void roundTrip_data();
     void roundTrip();
-    void readBackCatchesMismatches_data();
-    void readBackCatchesMismatches();
     void blockProofCatchesMismatches_data();
     void blockProofCatchesMismatches();
 
@@ -886,42 +884,6 @@ void TestLangDll::roundTrip()
     QVERIFY(readBytes(image.bytes, got).ok);
     QCOMPARE(got, expected);
     CHECK_INDEPENDENTLY(image.bytes);
-}
-
-void TestLangDll::readBackCatchesMismatches_data()
-{
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<bool>("passes");
-    QTest::newRow("as written") << "none" << true;
-    QTest::newRow("a code unit changed in the file") << "byte" << false;
-    QTest::newRow("resource directory broken") << "tree" << false;
-    QTest::newRow("a string more than meant") << "missing" << false;
-    QTest::newRow("a string fewer than meant") << "extra" << false;
-    QTest::newRow("another text meant") << "text" << false;
-}
-
-void TestLangDll::readBackCatchesMismatches()
-{
-    QFETCH(QString, fault);
-    QFETCH(bool, passes);
-    const DllImage image = buildLanguageDll(makeTable({{"1", "one"}, {"2", "two"}}), "1031", "Deutsch");
-    QVERIFY(image.result.ok);
-    QByteArray bytes = image.bytes;
-    ExpectedStrings expected = {{"1", "one"}, {"2", "two"}, {"7000", "1031"}, {"7001", "Deutsch"}};
-    const QByteArray two = QByteArray("t\0w\0o\0", 6);
-    const qsizetype at = bytes.indexOf(two);
-    QVERIFY(at > 0x200);
-    if (fault == QLatin1String("byte"))
-        bytes[at + 2] = 'X';
-    else if (fault == QLatin1String("tree"))
-        put32(bytes, 0x200 + 16, 7); // the type entry no longer says RT_STRING
-    else if (fault == QLatin1String("missing"))
-        expected.erase(expected.begin() + 1);
-    else if (fault == QLatin1String("extra"))
-        expected.push_back({"7002", "more"});
-    else if (fault == QLatin1String("text"))
-        expected[0].second = QStringLiteral("One");
-    QCOMPARE(readsBackAs(bytes, expected), passes);
 }
 
 void TestLangDll::blockProofCatchesMismatches_data()
