@@ -29,19 +29,6 @@ StringSink sinkInto(RecordTable &table, bool isSource)
     };
 }
 
-// Every scenario times only its operation (manual time), so resetting the
-// table between runs does not count; Google Benchmark repeats each one and
-// the summary takes the median of the repetitions.
-template <class Fn>
-void add(const std::string &key, int ids, int repetitions, Fn fn)
-{
-    benchmark::RegisterBenchmark((key + "/" + std::to_string(ids)).c_str(), std::move(fn))
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.05)
-        ->Repetitions(repetitions)
-        ->ReportAggregatesOnly(true);
-}
 
 int needleRow(const RecordTable &table)
 {
@@ -134,7 +121,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     const int ids = in.ids;
     SizeInputs *p = &in;
 
-    add("read_dll_file", ids, reps, [p](benchmark::State &state) {
+    registerScenario("read_dll_file", ids, reps, [p](benchmark::State &state) {
         Stopwatch watch(state);
         for (auto _ : state) {
             auto table = std::make_unique<RecordTable>();
@@ -144,7 +131,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         }
     });
     const QByteArray dllBytes = in.module.sourceDll();
-    add("read_dll_bytes", ids, reps, [p, dllBytes](benchmark::State &state) {
+    registerScenario("read_dll_bytes", ids, reps, [p, dllBytes](benchmark::State &state) {
         Stopwatch watch(state);
         for (auto _ : state) {
             auto table = std::make_unique<RecordTable>();
@@ -153,7 +140,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
             watch.stop();
         }
     });
-    add("read_text_file", ids, reps, [p](benchmark::State &state) {
+    registerScenario("read_text_file", ids, reps, [p](benchmark::State &state) {
         Stopwatch watch(state);
         for (auto _ : state) {
             auto table = std::make_unique<RecordTable>();
@@ -163,7 +150,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         }
     });
     const QByteArray textBytes = in.module.sourceText();
-    add("read_text_bytes", ids, reps, [textBytes](benchmark::State &state) {
+    registerScenario("read_text_bytes", ids, reps, [textBytes](benchmark::State &state) {
         Stopwatch watch(state);
         for (auto _ : state) {
             auto table = std::make_unique<RecordTable>();
@@ -174,7 +161,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     });
 
     // A merge empties every destination first, so it repeats on one table.
-    add("merge_dll_file", ids, reps, [p](benchmark::State &state) {
+    registerScenario("merge_dll_file", ids, reps, [p](benchmark::State &state) {
         RecordTable table = p->module.sourceTable();
         Stopwatch watch(state);
         for (auto _ : state) {
@@ -186,7 +173,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         if (table.CountEmptyDestinations() != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
     });
-    add("merge_text_file", ids, reps, [p](benchmark::State &state) {
+    registerScenario("merge_text_file", ids, reps, [p](benchmark::State &state) {
         RecordTable table = p->module.sourceTable();
         Stopwatch watch(state);
         for (auto _ : state) {
@@ -199,7 +186,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
             state.SkipWithError("the merge left another number of empty records");
     });
 
-    add("write_dll_bytes", ids, reps, [p](benchmark::State &state) {
+    registerScenario("write_dll_bytes", ids, reps, [p](benchmark::State &state) {
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
@@ -210,7 +197,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
                 state.SkipWithError(qPrintable(image.result.message));
         }
     });
-    add("write_dll_file", ids, reps, [p](benchmark::State &state) {
+    registerScenario("write_dll_file", ids, reps, [p](benchmark::State &state) {
         const QString out = QDir(p->dir.path()).filePath(QStringLiteral("written.dll"));
         Stopwatch watch(state);
         for (auto _ : state) {
@@ -221,7 +208,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
                 state.SkipWithError(qPrintable(r.message));
         }
     });
-    add("write_text_bytes", ids, reps, [p](benchmark::State &state) {
+    registerScenario("write_text_bytes", ids, reps, [p](benchmark::State &state) {
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
@@ -230,7 +217,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
             watch.stop();
         }
     });
-    add("write_text_file", ids, reps, [p](benchmark::State &state) {
+    registerScenario("write_text_file", ids, reps, [p](benchmark::State &state) {
         const QString out = QDir(p->dir.path()).filePath(QStringLiteral("written.txt"));
         Stopwatch watch(state);
         for (auto _ : state) {
@@ -242,7 +229,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         }
     });
 
-    add("auto_fill", ids, reps, [p](benchmark::State &state) {
+    registerScenario("auto_fill", ids, reps, [p](benchmark::State &state) {
         RecordTable table = p->merged;
         Stopwatch watch(state);
         for (auto _ : state) {
@@ -260,7 +247,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         }
     });
 
-    add("find_keystroke", ids, reps, [p](benchmark::State &state) {
+    registerScenario("find_keystroke", ids, reps, [p](benchmark::State &state) {
         const int expected = needleRow(p->merged);
         Stopwatch watch(state);
         for (auto _ : state) {
@@ -278,7 +265,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     auto lastEmpty = std::make_shared<RecordTable>(in.merged);
     for (int row = 1; row <= lastEmpty->RecordCount(); ++row)
         lastEmpty->record(row).dest = row == lastEmpty->RecordCount() ? QString() : QStringLiteral("x");
-    add("next_empty", ids, reps, [lastEmpty](benchmark::State &state) {
+    registerScenario("next_empty", ids, reps, [lastEmpty](benchmark::State &state) {
         const int last = lastEmpty->RecordCount();
         Stopwatch watch(state);
         for (auto _ : state) {
@@ -294,7 +281,7 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
 
     // What F2 does without the widgets: the memo's text stored in the first
     // record, then the search for the next empty one, which is the last.
-    add("store_move_on", ids, reps, [lastEmpty](benchmark::State &state) {
+    registerScenario("store_move_on", ids, reps, [lastEmpty](benchmark::State &state) {
         RecordTable table = *lastEmpty;
         table.record(1).dest.clear();
         const QString memo = QStringLiteral("Übersetzung\nzweite Zeile");

@@ -4,9 +4,25 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
+
+// Every scenario times only its operation (manual time), so resetting the
+// table between runs does not count; Google Benchmark repeats each one and
+// the summary takes the median of the repetitions.
+template <class Fn>
+void registerScenario(const std::string &key, int ids, int repetitions, Fn fn)
+{
+    benchmark::RegisterBenchmark((key + "/" + std::to_string(ids)).c_str(), std::move(fn))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.05)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true);
+}
 
 // The inputs of one size, kept alive while the benchmarks run: the module,
 // its files on disk and the tables each scenario starts from.

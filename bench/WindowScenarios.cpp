@@ -23,17 +23,6 @@
 
 namespace {
 
-template <class Fn>
-void add(const std::string &key, int ids, int repetitions, Fn fn)
-{
-    benchmark::RegisterBenchmark((key + "/" + std::to_string(ids)).c_str(), std::move(fn))
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.05)
-        ->Repetitions(repetitions)
-        ->ReportAggregatesOnly(true);
-}
-
 void settle()
 {
     QCoreApplication::processEvents();
@@ -151,12 +140,12 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
     const int ids = in.ids;
     SizeInputs *p = &in;
 
-    add("win_open_source_dll", ids, reps, [p](benchmark::State &s) { openTimed(s, p, true, true); });
-    add("win_open_source_text", ids, reps, [p](benchmark::State &s) { openTimed(s, p, true, false); });
-    add("win_open_dest_dll", ids, reps, [p](benchmark::State &s) { openTimed(s, p, false, true); });
-    add("win_open_dest_text", ids, reps, [p](benchmark::State &s) { openTimed(s, p, false, false); });
+    registerScenario("win_open_source_dll", ids, reps, [p](benchmark::State &s) { openTimed(s, p, true, true); });
+    registerScenario("win_open_source_text", ids, reps, [p](benchmark::State &s) { openTimed(s, p, true, false); });
+    registerScenario("win_open_dest_dll", ids, reps, [p](benchmark::State &s) { openTimed(s, p, false, true); });
+    registerScenario("win_open_dest_text", ids, reps, [p](benchmark::State &s) { openTimed(s, p, false, false); });
 
-    add("win_store_move_on", ids, reps, [p](benchmark::State &state) {
+    registerScenario("win_store_move_on", ids, reps, [p](benchmark::State &state) {
         auto w = windowWithTwoEmpty(state, p);
         if (!w)
             return;
@@ -180,7 +169,7 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
         }
     });
 
-    add("win_next_empty", ids, reps, [p](benchmark::State &state) {
+    registerScenario("win_next_empty", ids, reps, [p](benchmark::State &state) {
         auto w = windowWithTwoEmpty(state, p);
         if (!w)
             return;
@@ -202,7 +191,7 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
         }
     });
 
-    add("win_find_keystroke", ids, reps, [p](benchmark::State &state) {
+    registerScenario("win_find_keystroke", ids, reps, [p](benchmark::State &state) {
         auto w = mergedWindow(state, p);
         if (!w)
             return;
@@ -232,7 +221,7 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
         }
     });
 
-    add("win_auto_fill", ids, reps, [p](benchmark::State &state) {
+    registerScenario("win_auto_fill", ids, reps, [p](benchmark::State &state) {
         auto w = mergedWindow(state, p);
         if (!w)
             return;

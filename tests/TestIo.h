@@ -49,4 +49,12 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// Writes a file a test cannot go on without; returns its name.
+inline QString writeFixtureFile(const QString &path, const QByteArray &bytes)
+{
+    if (!writeFile(path, bytes))
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
 } // namespace TestIo

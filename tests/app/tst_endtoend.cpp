@@ -43,10 +43,7 @@ class TestEndToEnd : public QObject
 
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
-        QFile f(path(name));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write fixture %s", qPrintable(name));
-        return f.fileName();
+        return TestIo::writeFixtureFile(path(name), bytes);
     }
 
     // An earlier translation: language 1049, two of the fixture's strings.

@@ -96,10 +96,7 @@ class TestFiles : public QObject
 
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
-        QFile f(path(name));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write fixture %s", qPrintable(name));
-        return f.fileName();
+        return TestIo::writeFixtureFile(path(name), bytes);
     }
 
     // Source of four records: 0, 15, 16 (also in the DLL fixture) and 999.
