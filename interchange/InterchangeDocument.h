@@ -1,0 +1,92 @@
+#pragma once
+#include "records/RecordTable.h"
+#include "records/Result.h"
+#include <QList>
+#include <QString>
+
+// One string of a PO or XLIFF file, its texts in the table's form (line
+// breaks escaped). An empty target means the string is not translated.
+struct InterchangeUnit
+{
+    QString id;
+    QString source;
+    QString target;
+    bool needsReview = false; // PO "fuzzy", XLIFF needs-review state
+};
+
+// A whole PO or XLIFF file as read, or as about to be written.
+struct InterchangeDocument
+{
+    QList<InterchangeUnit> units;
+    // The two language boxes as the file carries them: our own header or
+    // attribute first, else the ID from the language code (name unknown).
+    QString languageId;
+    bool hasLanguageId = false;
+    QString languageName;
+    bool hasLanguageName = false;
+    QString languageCode;       // PO "Language", XLIFF target-language
+    QString sourceLanguageCode; // XLIFF source-language
+};
+
+struct InterchangeRead
+{
+    Result result;
+    InterchangeDocument document;
+};
+
+// What a writer needs beyond the table and the two boxes.
+struct InterchangeWriteOptions
+{
+    QString originalName;                    // the source file's name
+    QString sourceLanguageCode = QStringLiteral("en");
+    bool templateOnly = false;               // .pot: no translations, no boxes
+};
+
+// How texts cross between the table and PO/XLIFF files.
+//
+// The table holds a line break as the escape backslash r backslash n; PO and
+// XLIFF hold it as a real LF, which is what other tools show and edit as a
+// line break, and LF comes back as the escape. Everything else passes as it
+// is: a literal backslash (backslash n included), a lone CR, TAB, characters
+// outside the BMP. A raw LF cannot reach the table (every reader and the memo
+// escape it); if one did, it is written as a line break and returns as the
+// escape.
+//
+// PO: gettext's library writes the quoted strings; it escapes \\ \" \n \r \t
+// and writes \a \b \v \f for BEL, BS, VT and FF, which translate-toolkit reads
+// as two literal characters, so those four are put back as raw bytes. Raw
+// control characters are valid inside PO strings and every reader (gettext,
+// translate-toolkit, lconvert) keeps them. NUL cannot be written.
+//
+// XLIFF: TAB and LF are written as they are (xml:space="preserve"). XML 1.0
+// cannot carry U+0001-U+001F other than TAB/LF/CR, nor U+FFFE/U+FFFF, and XML
+// readers turn a literal CR into LF, so those characters and CR are written as
+// an inline element <ph id="phN" ctype="x-ch-NAME">CONTENT</ph>, where NAME is
+// cr/bel/bs/vt/ff or 0xNN: CR holds the character reference &#13; (kept by
+// every reader, lconvert included, which drops CR from plain text), BEL, BS,
+// VT and FF hold lconvert's escape (\a \b \v \f), the others are empty
+// (lconvert cannot read them from any well-formed XLIFF). Our reader takes the
+// character from ctype. translate-toolkit keeps the element as a placeable.
+//
+// Neither form can carry an unpaired surrogate: writing one is refused.
+namespace InterchangeText {
+QString toExchange(const QString &tableText);
+QString toTable(const QString &exchangeText);
+} // namespace InterchangeText
+
+// The document for a table and the two boxes: one unit per record in table
+// order; the destination becomes the target, auto-filled records need review.
+// Fails when an ID occurs twice (a file holds each ID once).
+InterchangeRead documentFromTable(const RecordTable &table, const QString &languageId,
+                                  const QString &languageName, bool templateOnly);
+
+// Applies a read document through AddLanguageString. As a source: one record
+// per unit (ID and source text); the boxes are not touched. As a destination:
+// each translated unit fills the record with its ID and marks it translated,
+// or auto-filled when it needs review; the boxes the document carries are set.
+void applyInterchange(const InterchangeDocument &document, bool isSource, RecordTable &table,
+                      QString &languageId, QString &languageName);
+
+// Writes the bytes whole (temporary file and rename) or leaves the old file;
+// "Cannot create file \"<name>\". <reason>" when that fails.
+Result writeWholeFile(const QString &fileName, const QByteArray &bytes);

@@ -1,0 +1,27 @@
+#pragma once
+#include "interchange/InterchangeDocument.h"
+#include <QByteArray>
+#include <QString>
+
+// gettext PO form of a language, read and written through libgettextpo.
+// One message per record: msgctxt = ID, msgid = source, msgstr = destination
+// (empty when there is none), "fuzzy" for a record that needs review. The
+// header carries Content-Type (UTF-8), Language (the code of the language-ID
+// box) and the two boxes exactly in X-Qentra-Language-ID and
+// X-Qentra-Language-Name.
+
+// Reads and checks the whole file before anything is handed out. Failures
+// name the file, the line and what is wrong, e.g.
+// "de.po:6: end-of-line within string", "de.po:9: duplicate message definition",
+// "de.po:12: ID \"100\" occurs twice (first at line 4)",
+// "de.po:7: message without msgctxt (the string ID)".
+InterchangeRead readPoFile(const QString &fileName);
+
+// The bytes of the PO file for a document.
+Result buildPo(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes);
+
+// Writes the file whole (temporary file and rename), or not at all.
+Result savePoFile(const QString &fileName, const InterchangeDocument &document,
+                  const InterchangeWriteOptions &options = {});
+Result savePoFile(const QString &fileName, const RecordTable &table, const QString &languageId,
+                  const QString &languageName, const InterchangeWriteOptions &options = {});

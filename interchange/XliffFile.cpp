@@ -1,0 +1,398 @@
+#include "interchange/XliffFile.h"
+#include "interchange/LanguageCodes.h"
+
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <optional>
+
+namespace {
+
+const QString XliffNamespace11 = QStringLiteral("urn:oasis:names:tc:xliff:document:1.1");
+
+// Inline names of the characters written as <ph>; see InterchangeText.
+struct ControlName
+{
+    char16_t c;
+    const char *name;
+    const char *content; // what lconvert reads back as the character
+};
+const ControlName controlNames[] = {
+    {0x07, "bel", "\\a"}, {0x08, "bs", "\\b"}, {0x09, "tab", nullptr}, {0x0A, "lf", nullptr},
+    {0x0B, "vt", "\\v"},  {0x0C, "ff", "\\f"}, {0x0D, "cr", nullptr},
+};
+
+bool needsInline(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n') || c == 0xFFFE || c == 0xFFFF;
+}
+
+// A character XML cannot carry even as an inline element: an unpaired
+// surrogate. Returns its position or -1.
+qsizetype unpairedSurrogate(const QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            return i;
+    }
+    return -1;
+}
+
+// Attribute values (IDs, boxes) have no inline element to fall back on.
+bool fitsAttribute(const QString &text)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (needsInline(c) && c != u'\r')
+            return false;
+    }
+    return unpairedSurrogate(text) < 0;
+}
+
+QString hexName(char16_t c)
+{
+    return QStringLiteral("0x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+}
+
+void writeSegment(QXmlStreamWriter &w, const QString &name, const QString &tableText, const QString &state = {})
+{
+    const QString text = InterchangeText::toExchange(tableText);
+    w.writeStartElement(name);
+    if (!state.isEmpty())
+        w.writeAttribute(QStringLiteral("state"), state);
+    int ph = 0;
+    qsizetype runStart = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && !needsInline(text[i].unicode()))
+            continue;
+        if (i > runStart)
+            w.writeCharacters(text.mid(runStart, i - runStart));
+        runStart = i + 1;
+        if (i == n)
+            break;
+        const char16_t c = text[i].unicode();
+        const ControlName *known = nullptr;
+        for (const ControlName &cn : controlNames)
+            if (cn.c == c)
+                known = &cn;
+        w.writeStartElement(QStringLiteral("ph"));
+        w.writeAttribute(QStringLiteral("id"), QStringLiteral("ph%1").arg(++ph));
+        w.writeAttribute(QStringLiteral("ctype"),
+                         QStringLiteral("x-ch-") + (known ? QString::fromLatin1(known->name) : hexName(c)));
+        if (c == u'\r')
+            w.writeEntityReference(QStringLiteral("#13"));
+        else if (known && known->content)
+            w.writeCharacters(QString::fromLatin1(known->content));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+std::optional<char16_t> controlFromCtype(QStringView ctype)
+{
+    if (!ctype.startsWith(u"x-ch-"))
+        return std::nullopt;
+    const QStringView name = ctype.sliced(5);
+    for (const ControlName &cn : controlNames)
+        if (name == QLatin1String(cn.name))
+            return cn.c;
+    if (name.startsWith(u"0x") && name.size() >= 3 && name.size() <= 6) {
+        bool ok = false;
+        const uint v = name.sliced(2).toUInt(&ok, 16);
+        if (ok && v <= 0xFFFF && !QChar::isSurrogate(v))
+            return char16_t(v);
+    }
+    return std::nullopt;
+}
+
+bool isXliffNamespace(QStringView ns)
+{
+    return ns == XliffNamespace || ns == XliffNamespace11;
+}
+
+class XliffReader
+{
+public:
+    XliffReader(const QByteArray &bytes, const QString &fileName) : m_r(bytes), m_fileName(fileName) {}
+
+    InterchangeRead read()
+    {
+        InterchangeRead out;
+        if (!parse()) {
+            out.result = Result::failure(m_error);
+            return out;
+        }
+        resolveBoxes();
+        out.document = std::move(m_doc);
+        return out;
+    }
+
+private:
+    bool fail(qint64 line, const QString &what)
+    {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("%1:%2: %3").arg(m_fileName).arg(line).arg(what);
+        return false;
+    }
+    bool xmlError() { return fail(m_r.lineNumber(), m_r.errorString()); }
+
+    bool parse()
+    {
+        if (!m_r.readNextStartElement())
+            return m_r.hasError() ? xmlError() : fail(m_r.lineNumber(), QStringLiteral("no XLIFF root element"));
+        if (m_r.name() != u"xliff" || !isXliffNamespace(m_r.namespaceUri()))
+            return fail(m_r.lineNumber(), QStringLiteral("root element <%1> is not an XLIFF 1.2 <xliff>")
+                                              .arg(m_r.qualifiedName().toString()));
+        while (!m_r.atEnd()) {
+            const auto token = m_r.readNext();
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const bool ours = isXliffNamespace(m_r.namespaceUri());
+            const QStringView name = m_r.name();
+            if (ours && name == u"file") {
+                readFileAttributes();
+            } else if (ours && name == u"trans-unit") {
+                if (!readUnit())
+                    return false;
+            } else if (!ours || (name != u"body" && name != u"group")) {
+                m_r.skipCurrentElement(); // header, bin-unit, foreign elements
+            }
+        }
+        if (m_r.hasError())
+            return xmlError();
+        return true;
+    }
+
+    void readFileAttributes()
+    {
+        if (m_seenFile)
+            return; // the first <file> names the languages
+        m_seenFile = true;
+        const QXmlStreamAttributes a = m_r.attributes();
+        m_doc.languageCode = a.value(QStringLiteral("target-language")).toString();
+        m_doc.sourceLanguageCode = a.value(QStringLiteral("source-language")).toString();
+        m_hasIdAttribute = a.hasAttribute(QentraXliffNamespace, QStringLiteral("language-id"));
+        m_idAttribute = a.value(QentraXliffNamespace, QStringLiteral("language-id")).toString();
+        m_doc.hasLanguageName = a.hasAttribute(QentraXliffNamespace, QStringLiteral("language-name"));
+        m_doc.languageName = a.value(QentraXliffNamespace, QStringLiteral("language-name")).toString();
+    }
+
+    void resolveBoxes()
+    {
+        if (m_hasIdAttribute && !m_idAttribute.isEmpty()) {
+            m_doc.languageId = m_idAttribute;
+            m_doc.hasLanguageId = true;
+        } else if (const QString mapped = LanguageCodes::languageIdForCode(m_doc.languageCode); !mapped.isEmpty()) {
+            m_doc.languageId = mapped;
+            m_doc.hasLanguageId = true;
+        } else {
+            m_doc.hasLanguageId = m_hasIdAttribute;
+        }
+    }
+
+    bool readUnit()
+    {
+        const qint64 line = m_r.lineNumber();
+        const QXmlStreamAttributes a = m_r.attributes();
+        InterchangeUnit unit;
+        unit.id = a.value(QStringLiteral("id")).toString();
+        if (unit.id.isEmpty())
+            return fail(line, QStringLiteral("<trans-unit> without id"));
+        const bool approvedNo = a.value(QStringLiteral("approved")) == u"no";
+        bool hasSource = false;
+        while (m_r.readNextStartElement()) {
+            const bool ours = isXliffNamespace(m_r.namespaceUri());
+            if (ours && m_r.name() == u"source" && !hasSource) {
+                hasSource = true;
+                if (!readSegment(unit.source))
+                    return false;
+            } else if (ours && m_r.name() == u"target" && unit.target.isEmpty()) {
+                const QString state = m_r.attributes().value(QStringLiteral("state")).toString();
+                if (!readSegment(unit.target))
+                    return false;
+                unit.needsReview = state.isEmpty() ? approvedNo
+                                                   : (state.startsWith(QLatin1String("needs-")) || state == u"new");
+            } else {
+                m_r.skipCurrentElement(); // notes, alt-trans, context groups
+            }
+        }
+        if (m_r.hasError())
+            return xmlError();
+        if (!hasSource)
+            return fail(line, QStringLiteral("<trans-unit id=\"%1\"> has no <source>").arg(unit.id));
+        if (const auto first = m_idLines.constFind(unit.id); first != m_idLines.constEnd())
+            return fail(line, QStringLiteral("ID \"%1\" occurs twice (first at line %2)").arg(unit.id).arg(*first));
+        m_idLines.insert(unit.id, line);
+        if (unit.target.isEmpty())
+            unit.needsReview = false;
+        m_doc.units.append(std::move(unit));
+        return true;
+    }
+
+    // The text of <source> or <target>; the reader stands on its start tag
+    // and ends on its end tag.
+    bool readSegment(QString &out)
+    {
+        const QString segment = m_r.name().toString();
+        QString text;
+        int depth = 0; // open <g>/<mrk> inside the segment
+        while (!m_r.atEnd()) {
+            const auto token = m_r.readNext();
+            if (token == QXmlStreamReader::Characters) {
+                text += m_r.text();
+            } else if (token == QXmlStreamReader::StartElement) {
+                const QStringView name = m_r.name();
+                if (name == u"g" || name == u"mrk") {
+                    ++depth;
+                } else if (name == u"ph") {
+                    const auto c = controlFromCtype(m_r.attributes().value(QStringLiteral("ctype")));
+                    if (!c)
+                        return fail(m_r.lineNumber(),
+                                    QStringLiteral("<ph> in <%1> is not a character placeholder (ctype x-ch-...)").arg(segment));
+                    text += QChar(*c);
+                    m_r.skipCurrentElement();
+                } else {
+                    return fail(m_r.lineNumber(),
+                                QStringLiteral("inline element <%1> in <%2> cannot be held as text").arg(name.toString(), segment));
+                }
+            } else if (token == QXmlStreamReader::EndElement) {
+                if (depth == 0)
+                    break;
+                --depth;
+            }
+        }
+        if (m_r.hasError())
+            return xmlError();
+        out = InterchangeText::toTable(text);
+        return true;
+    }
+
+    QXmlStreamReader m_r;
+    QString m_fileName;
+    QString m_error;
+    InterchangeDocument m_doc;
+    QHash<QString, qint64> m_idLines;
+    bool m_seenFile = false;
+    bool m_hasIdAttribute = false;
+    QString m_idAttribute;
+};
+
+} // namespace
+
+InterchangeRead readXliffBytes(const QByteArray &bytes, const QString &nameForMessage)
+{
+    return XliffReader(bytes, nameForMessage).read();
+}
+
+InterchangeRead readXliffFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        InterchangeRead out;
+        out.result = Result::failure(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()));
+        return out;
+    }
+    return readXliffBytes(file.readAll(), fileName);
+}
+
+Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)
+{
+    if (!options.templateOnly) {
+        if (!fitsAttribute(document.languageId))
+            return Result::failure(QStringLiteral("The language ID holds a character an XLIFF attribute cannot carry"));
+        if (!fitsAttribute(document.languageName))
+            return Result::failure(QStringLiteral("The language name holds a character an XLIFF attribute cannot carry"));
+    }
+    for (const InterchangeUnit &u : document.units) {
+        if (!fitsAttribute(u.id))
+            return Result::failure(QStringLiteral("ID \"%1\" holds a character an XLIFF attribute cannot carry").arg(u.id));
+        for (const QString *t : {&u.source, &u.target}) {
+            const qsizetype at = unpairedSurrogate(*t);
+            if (at >= 0)
+                return Result::failure(QStringLiteral("The text of ID \"%1\" holds U+%2, which an XLIFF file cannot carry")
+                                           .arg(u.id)
+                                           .arg(uint(t->at(at).unicode()), 4, 16, QLatin1Char('0')));
+        }
+    }
+
+    bytes.clear();
+    QXmlStreamWriter w(&bytes);
+    w.setAutoFormatting(false);
+    w.writeStartDocument();
+    w.writeCharacters(QStringLiteral("\n"));
+    w.writeDefaultNamespace(XliffNamespace);
+    w.writeNamespace(QentraXliffNamespace, QStringLiteral("qentra"));
+    w.writeStartElement(XliffNamespace, QStringLiteral("xliff"));
+    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.2"));
+    w.writeCharacters(QStringLiteral("\n  "));
+    w.writeStartElement(XliffNamespace, QStringLiteral("file"));
+    w.writeAttribute(QStringLiteral("original"), options.originalName);
+    w.writeAttribute(QStringLiteral("source-language"), options.sourceLanguageCode);
+    const QString target = options.templateOnly ? QString() : LanguageCodes::codeForLanguageId(document.languageId);
+    if (!target.isEmpty())
+        w.writeAttribute(QStringLiteral("target-language"), target);
+    w.writeAttribute(QStringLiteral("datatype"), QStringLiteral("plaintext"));
+    if (!options.templateOnly) {
+        if (document.hasLanguageId)
+            w.writeAttribute(QentraXliffNamespace, QStringLiteral("language-id"), document.languageId);
+        if (document.hasLanguageName)
+            w.writeAttribute(QentraXliffNamespace, QStringLiteral("language-name"), document.languageName);
+    }
+    w.writeCharacters(QStringLiteral("\n    "));
+    w.writeStartElement(QStringLiteral("body"));
+    for (const InterchangeUnit &u : document.units) {
+        const bool translated = !options.templateOnly && !u.target.isEmpty();
+        w.writeCharacters(QStringLiteral("\n      "));
+        w.writeStartElement(QStringLiteral("trans-unit"));
+        w.writeAttribute(QStringLiteral("id"), u.id);
+        w.writeAttribute(QStringLiteral("resname"), u.id);
+        w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        if (translated && !u.needsReview)
+            w.writeAttribute(QStringLiteral("approved"), QStringLiteral("yes"));
+        w.writeCharacters(QStringLiteral("\n        "));
+        writeSegment(w, QStringLiteral("source"), u.source);
+        if (translated) {
+            w.writeCharacters(QStringLiteral("\n        "));
+            writeSegment(w, QStringLiteral("target"), u.target,
+                         u.needsReview ? QStringLiteral("needs-review-translation") : QStringLiteral("translated"));
+        }
+        w.writeCharacters(QStringLiteral("\n      "));
+        w.writeEndElement();
+    }
+    w.writeCharacters(QStringLiteral("\n    "));
+    w.writeEndElement(); // body
+    w.writeCharacters(QStringLiteral("\n  "));
+    w.writeEndElement(); // file
+    w.writeCharacters(QStringLiteral("\n"));
+    w.writeEndElement(); // xliff
+    w.writeEndDocument();
+    if (w.hasError())
+        return Result::failure(QStringLiteral("The XLIFF file cannot be written"));
+    return Result::success();
+}
+
+Result saveXliffFile(const QString &fileName, const InterchangeDocument &document, const InterchangeWriteOptions &options)
+{
+    QByteArray bytes;
+    if (Result r = buildXliff(document, options, bytes); !r)
+        return r;
+    return writeWholeFile(fileName, bytes);
+}
+
+Result saveXliffFile(const QString &fileName, const RecordTable &table, const QString &languageId,
+                     const QString &languageName, const InterchangeWriteOptions &options)
+{
+    const InterchangeRead doc = documentFromTable(table, languageId, languageName, options.templateOnly);
+    if (!doc.result)
+        return doc.result;
+    return saveXliffFile(fileName, doc.document, options);
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "interchange/InterchangeDocument.h"
+#include <QByteArray>
+#include <QString>
+
+// XLIFF 1.2 form of a language: one <file> (original, source-language,
+// target-language, datatype="plaintext", the two boxes in attributes of our
+// own namespace) and one <trans-unit id="ID" resname="ID"
+// xml:space="preserve"> per record with <source> and, when translated,
+// <target state="translated"> (with approved="yes" on the unit) or
+// <target state="needs-review-translation">.
+
+inline const QString XliffNamespace = QStringLiteral("urn:oasis:names:tc:xliff:document:1.2");
+inline const QString QentraXliffNamespace = QStringLiteral("urn:x-qentra-translator:language:1");
+
+// Reads and checks the whole file before anything is handed out. Failures
+// name the file, the line and what is wrong: malformed XML, a <trans-unit>
+// without id or <source>, two units with one ID, an inline element the table
+// cannot hold.
+InterchangeRead readXliffFile(const QString &fileName);
+InterchangeRead readXliffBytes(const QByteArray &bytes, const QString &nameForMessage);
+
+// The bytes of the XLIFF file for a document.
+Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes);
+
+// Writes the file whole (temporary file and rename), or not at all.
+Result saveXliffFile(const QString &fileName, const InterchangeDocument &document,
+                     const InterchangeWriteOptions &options = {});
+Result saveXliffFile(const QString &fileName, const RecordTable &table, const QString &languageId,
+                     const QString &languageName, const InterchangeWriteOptions &options = {});
