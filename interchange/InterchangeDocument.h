@@ -56,7 +56,8 @@ struct InterchangeWriteOptions
 // and writes \a \b \v \f for BEL, BS, VT and FF, which translate-toolkit reads
 // as two literal characters, so those four are put back as raw bytes. Raw
 // control characters are valid inside PO strings and every reader (gettext,
-// translate-toolkit, lconvert) keeps them. NUL cannot be written.
+// translate-toolkit, lconvert) keeps them. NUL and EOT (gettext's context
+// separator) cannot be written.
 //
 // XLIFF: TAB and LF are written as they are (xml:space="preserve"). XML 1.0
 // cannot carry U+0001-U+001F other than TAB/LF/CR, nor U+FFFE/U+FFFF, and XML
@@ -68,7 +69,8 @@ struct InterchangeWriteOptions
 // (lconvert cannot read them from any well-formed XLIFF). Our reader takes the
 // character from ctype. translate-toolkit keeps the element as a placeable.
 //
-// Neither form can carry an unpaired surrogate: writing one is refused.
+// Neither form can carry an unpaired surrogate: writing one is refused. An
+// empty destination is no translation, whatever the record's mark.
 namespace InterchangeText {
 QString toExchange(const QString &tableText);
 QString toTable(const QString &exchangeText);

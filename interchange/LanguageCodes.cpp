@@ -65,6 +65,10 @@ QString codeForLanguageId(const QString &languageId)
     if (U_FAILURE(status) || n <= 0)
         return {};
     std::string locale(buf.data(), size_t(n));
+    // ICU falls back to the primary language for an ID it does not know
+    // (12345 gives "hi"); only an ID that maps back to itself is known.
+    if (uloc_getLCID(locale.c_str()) != lcid)
+        return {};
 
     const std::string language = part(locale, uloc_getLanguage);
     const std::string script = part(locale, uloc_getScript);
@@ -122,24 +126,27 @@ QString languageIdForCode(const QString &code)
     else if (script.empty() && modifier == QLatin1String("cyrillic"))
         script = "Cyrl";
 
-    // The given form first; then, for a code without a region, the likely
-    // region (a neutral ID is rarely what a language DLL carries).
-    const std::string given = joinLocale(language, script, region);
-    const std::string likely = addLikelySubtags(given);
-    const std::string likelyLanguage = part(likely, uloc_getLanguage);
-    const std::string likelyScript = part(likely, uloc_getScript);
-    const std::string likelyRegion = part(likely, uloc_getCountry);
-    std::array<std::string, 4> candidates;
-    if (region.empty())
-        candidates = {joinLocale(likelyLanguage, script, likelyRegion), likely,
-                      joinLocale(likelyLanguage, {}, likelyRegion), given};
-    else
-        candidates = {given, joinLocale(language, likelyScript, region), likely, {}};
-    for (const std::string &candidate : candidates) {
-        if (candidate.empty())
-            continue;
+    // The locale the code stands for, with the likely script and region
+    // filled in ("de" -> de_Latn_DE): a language DLL carries a specific ID,
+    // rarely a neutral one.
+    const std::string wanted = addLikelySubtags(joinLocale(language, script, region));
+    const std::string wantedLanguage = part(wanted, uloc_getLanguage);
+    const std::string wantedRegion = part(wanted, uloc_getCountry);
+    if (wanted.empty() || wantedRegion.empty())
+        return {};
+    // ICU answers a locale it has no ID for with the language's neutral ID,
+    // so an ID counts only when its own locale is the one wanted.
+    for (const std::string &candidate : {joinLocale(wantedLanguage, {}, wantedRegion), wanted}) {
         const uint32_t lcid = uloc_getLCID(candidate.c_str());
-        if (lcid != 0)
+        if (lcid == 0)
+            continue;
+        LocaleBuffer back{};
+        UErrorCode backStatus = U_ZERO_ERROR;
+        const int32_t m = uloc_getLocaleForLCID(lcid, back.data(), int32_t(back.size()), &backStatus);
+        if (U_FAILURE(backStatus) || m <= 0)
+            continue;
+        const std::string found(back.data(), size_t(m));
+        if (!part(found, uloc_getCountry).empty() && addLikelySubtags(found) == wanted)
             return QString::number(lcid);
     }
     return {};

@@ -221,13 +221,14 @@ QString located(const QString &fileName, long long line, const QString &text)
 
 // ---- writing -------------------------------------------------------------
 
-// A text PO cannot carry: NUL, an unpaired surrogate; returns the offender.
+// A character PO cannot carry: NUL, EOT (gettext's context separator), an
+// unpaired surrogate, and a line break in a header value; returns it.
 std::optional<char16_t> unwritableInPo(const QString &text, bool headerValue)
 {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        if (c == 0 || (headerValue && (c == u'\r' || c == u'\n')))
+        if (c == 0 || c == 4 || (headerValue && (c == u'\r' || c == u'\n')))
             return c;
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
