@@ -1,5 +1,7 @@
 #include "bench/BenchScenarios.h"
 
+#include "interchange/PoFile.h"
+#include "interchange/XliffFile.h"
 #include "langdll/LanguageDllReader.h"
 #include "langdll/LanguageDllWriter.h"
 #include "records/LineBreaks.h"
@@ -105,6 +107,12 @@ void Scenarios::registerAll(int repetitions)
         {"write_dll_file", "write DLL -> file", 30},
         {"write_text_bytes", "write text -> bytes", 30},
         {"write_text_file", "write text -> file", 30},
+        {"write_po_file", "write PO -> file", 150},
+        {"write_xliff_file", "write XLIFF -> file", 150},
+        {"read_po_source", "read PO file -> table (source)", 150},
+        {"read_xliff_source", "read XLIFF file -> table (source)", 150},
+        {"merge_po_file", "merge destination PO file", 150},
+        {"merge_xliff_file", "merge destination XLIFF file", 150},
         {"auto_fill", "auto-fill (90 % translated)", 20},
         {"find_keystroke", "find keystroke, needle near the end", 10},
         {"next_empty", "next empty, only the last is empty", 20},
@@ -228,6 +236,62 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
                 state.SkipWithError(qPrintable(r.message));
         }
     });
+
+    // PO and XLIFF, exported from the merged table and imported back: as a
+    // source, and as a destination merged onto the source table.
+    struct Interchange
+    {
+        const char *write, *readSource, *merge, *file;
+        Result (*save)(const QString &, const RecordTable &, const QString &, const QString &,
+                       const InterchangeWriteOptions &);
+        InterchangeRead (*read)(const QString &);
+    };
+    for (const Interchange &form : {Interchange{"write_po_file", "read_po_source", "merge_po_file", "written.po",
+                                                savePoFile, readPoFile},
+                                    Interchange{"write_xliff_file", "read_xliff_source", "merge_xliff_file",
+                                                "written.xlf", saveXliffFile, readXliffFile}}) {
+        const QString out = QDir(p->dir.path()).filePath(QString::fromLatin1(form.file));
+        registerScenario(form.write, ids, reps, [p, out, form](benchmark::State &state) {
+            Stopwatch watch(state);
+            for (auto _ : state) {
+                watch.start();
+                const Result r = form.save(out, p->merged, BenchData::DestLangId, BenchData::DestLangName,
+                                           {QStringLiteral("source.dll")});
+                watch.stop();
+                if (!r.ok)
+                    state.SkipWithError(qPrintable(r.message));
+            }
+        });
+        const QString in = QDir(p->dir.path()).filePath(QStringLiteral("import-") + QString::fromLatin1(form.file));
+        form.save(in, p->merged, BenchData::DestLangId, BenchData::DestLangName, {});
+        registerScenario(form.readSource, ids, reps, [p, in, form](benchmark::State &state) {
+            Stopwatch watch(state);
+            for (auto _ : state) {
+                auto table = std::make_unique<RecordTable>();
+                QString langId, langName;
+                watch.start();
+                const InterchangeRead read = form.read(in);
+                applyInterchange(read.document, true, *table, langId, langName);
+                watch.stop();
+                if (!read.result.ok || table->RecordCount() != p->expectedRecords)
+                    state.SkipWithError("the import did not give every record");
+            }
+        });
+        registerScenario(form.merge, ids, reps, [p, in, form](benchmark::State &state) {
+            RecordTable table = p->module.sourceTable();
+            QString langId, langName;
+            Stopwatch watch(state);
+            for (auto _ : state) {
+                watch.start();
+                table.ClearDestinations();
+                const InterchangeRead read = form.read(in);
+                applyInterchange(read.document, false, table, langId, langName);
+                watch.stop();
+            }
+            if (table.CountEmptyDestinations() != p->expectedEmpty)
+                state.SkipWithError("the merge left another number of empty records");
+        });
+    }
 
     registerScenario("auto_fill", ids, reps, [p](benchmark::State &state) {
         RecordTable table = p->merged;

@@ -343,8 +343,8 @@ InterchangeRead readPoFile(const QString &fileName)
         const bool hasId = field(HeaderLanguageId, id);
         doc.hasLanguageName = field(HeaderLanguageName, name2);
         doc.languageName = name2;
-        // Header values lose the spaces around them to the library; ours
-        // hold decimal IDs and names, which the boxes show trimmed anyway.
+        // The library drops the one space after the colon and nothing else,
+        // so the boxes come back with their own spaces.
         if (hasId && !id.isEmpty()) {
             doc.languageId = id;
             doc.hasLanguageId = true;

@@ -131,6 +131,7 @@ private slots:
     void destinationMergeFillsOnlyTranslatedUnits_data();
     void destinationMergeFillsOnlyTranslatedUnits();
     void templateHasNoTranslations();
+    void poInAnotherCharset();
     void badInput_data();
     void badInput();
     void refusedWrites_data();
@@ -164,15 +165,16 @@ void TestInterchange::nastyTextsRoundTrip()
         w.table.AddLanguageString(false, QStringLiteral("2"), text);
         w.table.SetMark(2, MarkAutoFilled);
     }
-    const bool idSafe = !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\t'))
-        && !text.contains(QChar(0x01)) && !text.contains(QChar(0xFFFF)) && !text.contains(QChar(0x07))
-        && !text.contains(QChar(0x04));
-    if (idSafe && !text.isEmpty())
+    // IDs and boxes take the text too where both forms can: no control
+    // character but TAB (XML attributes have no inline element; a PO header
+    // value ends at its line).
+    const bool fitsIdAndBoxes = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\t' || (c.unicode() >= 0x20 && c.unicode() < 0xFFFE);
+    });
+    if (fitsIdAndBoxes && !text.isEmpty())
         w.table.AddLanguageString(true, QStringLiteral("id ") + text, QStringLiteral("text"));
-    const bool boxSafe = idSafe
-        && !text.contains(QChar(0xFFFF)) && text.trimmed() == text;
-    w.langId = boxSafe ? text : QStringLiteral("1031");
-    w.langName = boxSafe ? text : QStringLiteral("Deutsch");
+    w.langId = fitsIdAndBoxes ? text : QStringLiteral("1031");
+    w.langName = fitsIdAndBoxes ? text : QStringLiteral("Deutsch");
 
     QTemporaryDir dir;
     QString error;
@@ -453,6 +455,22 @@ void TestInterchange::templateHasNoTranslations()
     QCOMPARE(read.document.units[0].target, QString());
     QVERIFY(!read.document.hasLanguageId);
     QVERIFY(!read.document.hasLanguageName);
+}
+
+// Older PO files name another charset; their texts arrive as Unicode.
+void TestInterchange::poInAnotherCharset()
+{
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, QStringLiteral("latin1.po"),
+                                   "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n"
+                                   "\"X-Qentra-Language-Name: Fran\xe7" "ais\\n\"\n\n"
+                                   "msgctxt \"1\"\nmsgid \"Gr\xfc\xdf" "e\"\nmsgstr \"Salut \xe0 vous\"\n");
+    const InterchangeRead read = readPoFile(path);
+    QVERIFY2(read.result, qPrintable(read.result.message));
+    QCOMPARE(read.document.units.size(), 1);
+    QCOMPARE(read.document.units[0].source, QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"));
+    QCOMPARE(read.document.units[0].target, QString::fromUtf8("Salut \xC3\xA0 vous"));
+    QCOMPARE(read.document.languageName, QString::fromUtf8("Fran\xC3\xA7" "ais"));
 }
 
 void TestInterchange::badInput_data()
