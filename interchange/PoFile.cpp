@@ -319,6 +319,10 @@ InterchangeRead readPoFile(const QString &fileName)
 
     const std::vector<long long> lines = messageLines(bytes);
     InterchangeDocument &doc = out.document;
+    // Messages of a second domain would be out of the iterator's reach.
+    if (const char *const *domains = po_file_domains(po.get()); domains && domains[0] && domains[1])
+        return fail(located(fileName, -1, QStringLiteral("more than one domain (%1, %2): a language is one list of strings")
+                                              .arg(QString::fromUtf8(domains[0]), QString::fromUtf8(domains[1]))));
 
     // Header first: it names the charset of every other string.
     Charset charset;

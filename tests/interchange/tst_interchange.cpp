@@ -502,6 +502,10 @@ void TestInterchange::badInput_data()
     QTest::newRow("po unknown charset") << QStringLiteral("a.po")
                                         << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=NOPE-7\\n\"\n")
                                         << QStringLiteral(":1: unknown charset \"NOPE-7\"");
+    QTest::newRow("po two domains") << QStringLiteral("a.po")
+                                    << header + "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"x\"\n\ndomain \"other\"\n"
+                                                "msgctxt \"2\"\nmsgid \"b\"\nmsgstr \"y\"\n"
+                                    << QStringLiteral(": more than one domain (messages, other): a language is one list of strings");
     const QByteArray open = "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
                             "<file original=\"a\" source-language=\"en\" datatype=\"plaintext\"><body>\n";
     const QByteArray close = "</body></file>\n</xliff>\n";

@@ -1,0 +1,74 @@
+// Any bytes into the PO reader (through a file: gettext's library reads
+// files only) and the XLIFF reader. A read either fails with a message that
+// names the file, or gives a document that, written again in its own form
+// (unless the writer refuses it with a message), reads back the same.
+#include "FuzzSupport.h"
+#include "interchange/PoFile.h"
+#include "interchange/XliffFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString describe(const InterchangeDocument &d)
+{
+    QString out = QStringLiteral("id=%1(%2) name=%3(%4)")
+                      .arg(d.languageId)
+                      .arg(d.hasLanguageId)
+                      .arg(d.languageName)
+                      .arg(d.hasLanguageName);
+    for (const InterchangeUnit &u : d.units)
+        out += QStringLiteral(" [%1|%2|%3|%4]").arg(u.id, u.source, u.target).arg(u.needsReview);
+    return out;
+}
+
+bool same(const InterchangeDocument &a, const InterchangeDocument &b)
+{
+    if (a.languageId != b.languageId || a.hasLanguageId != b.hasLanguageId || a.languageName != b.languageName
+        || a.hasLanguageName != b.hasLanguageName || a.units.size() != b.units.size())
+        return false;
+    for (qsizetype i = 0; i < a.units.size(); ++i) {
+        const InterchangeUnit &x = a.units[i], &y = b.units[i];
+        const bool review = !x.target.isEmpty() && x.needsReview;
+        if (x.id != y.id || x.source != y.source || x.target != y.target || review != y.needsReview)
+            return false;
+    }
+    return true;
+}
+
+void check(bool po, const QString &path)
+{
+    const InterchangeRead read = po ? readPoFile(path) : readXliffFile(path);
+    if (!read.result) {
+        FUZZ_CHECK(read.result.message.startsWith(path) && read.document.units.isEmpty(), read.result.message);
+        return;
+    }
+    const QString again = path + QStringLiteral(".again");
+    const Result saved = po ? savePoFile(again, read.document) : saveXliffFile(again, read.document);
+    if (!saved) {
+        FUZZ_CHECK(!saved.message.isEmpty());
+        return;
+    }
+    const InterchangeRead back = po ? readPoFile(again) : readXliffFile(again);
+    FUZZ_CHECK(back.result, back.result.message);
+    FUZZ_CHECK(same(read.document, back.document),
+               QStringLiteral("first %1\n  again %2").arg(describe(read.document), describe(back.document)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static QTemporaryDir dir;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    for (const bool po : {true, false}) {
+        const QString path = dir.filePath(po ? QStringLiteral("in.po") : QStringLiteral("in.xlf"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return 0;
+        f.close();
+        check(po, path);
+    }
+    return 0;
+}
