@@ -71,6 +71,11 @@ void applyInterchange(const InterchangeDocument &document, bool isSource, Record
             table.AddLanguageString(true, unit.id, unit.source);
         return;
     }
+    // The file names its language: its own boxes, else the ID from its code
+    // and no name. A translated unit 7000/7001 still has the last word, as in
+    // the other forms.
+    languageId = document.languageId;
+    languageName = document.languageName;
     for (const InterchangeUnit &unit : document.units) {
         if (unit.target.isEmpty())
             continue; // untranslated: the record stays empty
@@ -91,10 +96,6 @@ void applyInterchange(const InterchangeDocument &document, bool isSource, Record
             break;
         }
     }
-    if (document.hasLanguageId)
-        languageId = document.languageId;
-    if (document.hasLanguageName)
-        languageName = document.languageName;
 }
 
 Result writeWholeFile(const QString &fileName, const QByteArray &bytes)

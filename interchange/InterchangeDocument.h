@@ -18,8 +18,9 @@ struct InterchangeUnit
 struct InterchangeDocument
 {
     QList<InterchangeUnit> units;
-    // The two language boxes as the file carries them: our own header or
-    // attribute first, else the ID from the language code (name unknown).
+    // The two language boxes as the file gives them: our own header or
+    // attribute first, else the ID from the language code and no name; the
+    // flags tell whether the file had a value for each.
     QString languageId;
     bool hasLanguageId = false;
     QString languageName;
@@ -84,8 +85,10 @@ InterchangeRead documentFromTable(const RecordTable &table, const QString &langu
 
 // Applies a read document through AddLanguageString. As a source: one record
 // per unit (ID and source text); the boxes are not touched. As a destination:
-// each translated unit fills the record with its ID and marks it translated,
-// or auto-filled when it needs review; the boxes the document carries are set.
+// the boxes are set to the document's (our own values, else the ID from the
+// language code and an empty name), then each translated unit fills the
+// record with its ID and marks it translated, or auto-filled when it needs
+// review.
 void applyInterchange(const InterchangeDocument &document, bool isSource, RecordTable &table,
                       QString &languageId, QString &languageName);
 

@@ -324,7 +324,12 @@ Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOpt
         }
     }
 
+    // Room for the whole file up front: the writer appends in small pieces.
+    qsizetype estimate = 1024;
+    for (const InterchangeUnit &u : document.units)
+        estimate += 160 + 2 * u.id.size() + 3 * (u.source.size() + u.target.size()) / 2;
     bytes.clear();
+    bytes.reserve(estimate);
     QXmlStreamWriter w(&bytes);
     w.setAutoFormatting(false);
     w.writeStartDocument();

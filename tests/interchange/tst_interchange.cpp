@@ -324,7 +324,7 @@ void TestInterchange::foreignFileFillsTheBoxesFromItsCode_data()
                                        << QByteArray("msgid \"\"\nmsgstr \"Language: zh_CN\\n\"\n")
                                        << QStringLiteral("2052");
     QTest::newRow("po unknown Language") << QStringLiteral("x.po")
-                                         << QByteArray("msgid \"\"\nmsgstr \"Language: qqq\\n\"\n") << QStringLiteral("keep");
+                                         << QByteArray("msgid \"\"\nmsgstr \"Language: qqq\\n\"\n") << QString();
     QTest::newRow("xliff target-language de-DE")
         << QStringLiteral("de.xlf")
         << QByteArray("<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"a\" "
@@ -334,11 +334,12 @@ void TestInterchange::foreignFileFillsTheBoxesFromItsCode_data()
         << QStringLiteral("n.xlf")
         << QByteArray("<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"a\" "
                       "source-language=\"en\" datatype=\"plaintext\"><body/></file></xliff>")
-        << QStringLiteral("keep");
+        << QString();
 }
 
 // Without our own header or attribute the ID box comes from the language
-// code and the name box is left as it was.
+// code (empty when there is none or ICU knows no ID) and the name box is
+// left empty.
 void TestInterchange::foreignFileFillsTheBoxesFromItsCode()
 {
     QFETCH(QString, name);
@@ -350,10 +351,10 @@ void TestInterchange::foreignFileFillsTheBoxesFromItsCode()
     QVERIFY2(read.result, qPrintable(read.result.message));
     QVERIFY(!read.document.hasLanguageName);
     RecordTable t;
-    QString id = QStringLiteral("keep"), langName = QStringLiteral("kept name");
+    QString id = QStringLiteral("before"), langName = QStringLiteral("before");
     applyInterchange(read.document, false, t, id, langName);
     QCOMPARE(id, langId);
-    QCOMPARE(langName, QStringLiteral("kept name"));
+    QCOMPARE(langName, QString());
 }
 
 void TestInterchange::xliffTargetStates_data()
