@@ -35,13 +35,13 @@ struct DirEntry
 // - a directory on the path to itself (an entry leading back to it, directly
 //   or further down) is a loop and reads as empty; one directory reached
 //   from two parents is not a loop and reads the same both times;
-// - the directories read together may hold no more entries than
-//   twice the bytes from the resource directory to the end of its section
-//   can (16 bytes per header, 8 per entry): an honest tree reads each byte
-//   once, and one directory whose counts run on to the end of the section
-//   reads it once more. Directories that overlap read the same bytes again
-//   and again; once they use up that budget the tree counts as damaged:
-//   what was read stands, every further directory reads as empty.
+// - the directories read together may hold no more entries than twice the
+//   bytes from the resource directory to the end of its section can (16
+//   bytes per header, 8 per entry): an honest tree reads each byte once, and
+//   one directory whose counts run on to the end of the section reads them
+//   once more. Directories that overlap read the same bytes again and again;
+//   once they use up that budget the tree counts as damaged: what was read
+//   stands, every further directory reads as empty.
 class ResourceWalker
 {
 public:
@@ -54,9 +54,9 @@ public:
     // Entries of the directory at the given tree offset, reached through the
     // directories on path; empty when it lies on that path, outside the
     // image, or beyond the budget. The counts in the header are trusted only
-    // as far as its region has bytes for the entries.
-    // The caller reads each directory once (names that share a language
-    // directory share what it yields), so every call counts against the budget.
+    // as far as its region has bytes for the entries. Every call counts
+    // against the budget: the caller reads a directory that several names
+    // share only once.
     std::vector<DirEntry> directory(std::uint32_t offset, std::initializer_list<std::uint32_t> path)
     {
         std::vector<DirEntry> entries;
