@@ -1,5 +1,5 @@
 #include "app/QentraApplication.h"
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 
 #include <QIcon>
 #include <new>

@@ -2,7 +2,7 @@
 // QT_QPA_PLATFORM=offscreen). Usage: qentra-screenshot FILE [SOURCE [DESTINATION]]
 // SOURCE and DESTINATION are opened as the File menu would open them, so the
 // picture can show a translation in progress.
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/QentraApplication.h"
 #include "app/unMain.h"
 

@@ -1,14 +1,14 @@
 #include "app/unMain.h"
-#include "app/PanelSplitter.h"
+#include "widgets/PanelSplitter.h"
 #include "app/QentraApplication.h"
 #include "app/UFormAbout.h"
-#include "records/RecordGrid.h"
-#include "records/RecordModel.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/RecordModel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include "app/FormFont.h"
+#include "widgets/FormFont.h"
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>

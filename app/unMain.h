@@ -1,6 +1,6 @@
 #pragma once
-#include "app/AnchorLayout.h"
-#include "app/DialogSeam.h"
+#include "widgets/AnchorLayout.h"
+#include "widgets/DialogSeam.h"
 #include "records/RecordTable.h"
 
 #include <QKeySequence>

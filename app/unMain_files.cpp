@@ -1,12 +1,12 @@
 // Open and save commands and the status bar of the main window. The formats
 // themselves live in the core; here is what the window does around them:
 // dialogs, messages, counts, the busy cursor and the hidden grid.
-#include "app/SaveRules.h"
+#include "session/SaveRules.h"
 #include "app/unMain.h"
 #include "langdll/LanguageDllReader.h"
 #include "langdll/LanguageDllWriter.h"
-#include "records/RecordGrid.h"
-#include "records/RecordModel.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/RecordModel.h"
 #include "textfile/LanguageTextFile.h"
 
 #include <QAction>

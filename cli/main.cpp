@@ -2,7 +2,7 @@
 // Every step goes through the same core code the window's commands call, so a
 // file the command line accepts, the window accepts, and with the same texts.
 
-#include "app/SaveRules.h"
+#include "session/SaveRules.h"
 #include "langdll/LanguageDllReader.h"
 #include "langdll/LanguageDllWriter.h"
 #include "records/Navigation.h"

@@ -2,7 +2,7 @@
 // event handler is caught by the application object, shown in the failure
 // box (application title, error icon, one OK button, message with the
 // full-stop rule), and the program goes on with the next event.
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/QentraApplication.h"
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"

@@ -1,4 +1,4 @@
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 
 #include <QApplication>
 #include <QDialog>

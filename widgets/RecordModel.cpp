@@ -1,4 +1,4 @@
-#include "records/RecordModel.h"
+#include "widgets/RecordModel.h"
 #include <algorithm>
 
 static constexpr int VisibleColumns = 3;
