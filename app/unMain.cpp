@@ -175,7 +175,6 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     Splitter1 = new PanelSplitter(ClientArea);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setAccessibleName(QStringLiteral("Splitter between record list and editor"));
-    Splitter1->setMinSize(PanelMinHeight);
 
     PanelBottom = new AnchorPanel(ClientArea);
     PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
@@ -673,7 +672,8 @@ bool TfrmMain::dispatchShortcut(const QKeyCombination &key)
 
 void TfrmMain::AddLanguageString(bool IsSource, const QString &ID, const QString &Text)
 {
-    const AddOutcome outcome = Model->addLanguageString(IsSource, ID, Text);
+    const AddOutcome outcome = Session.AddLanguageString(IsSource, ID, Text);
+    Model->announce(outcome);
     switch (outcome.kind) {
     case AddOutcome::LanguageId:
         EditLangID->setText(Text);
@@ -693,30 +693,31 @@ void TfrmMain::AddLanguageString(bool IsSource, const QString &ID, const QString
 
 void TfrmMain::ResetWorkspace()
 {
-    sgData->setEnabled(false);                                   // 1
+    // Nothing can be edited, saved or merged until a source has records.
+    sgData->setEnabled(false);
     memTranslation->setEnabled(false);
     memEnglish->setEnabled(false);
-    for (QAction *a : std::as_const(ActionList1))                // 2
+    for (QAction *a : std::as_const(ActionList1))
         a->setEnabled(false);
-    memEnglish->setPlainText(QString());                         // 3
+    memEnglish->setPlainText(QString());
     memTranslation->setPlainText(QString());
     memDescription->setPlainText(QString());
-    pmi_OpenDestLanguage->setEnabled(false);                     // 4
+    pmi_OpenDestLanguage->setEnabled(false);
     pmi_OpenDestLanguage->menuAction()->setEnabled(false);
     pmi_OpenDescriptions->setEnabled(false);
     pmi_SaveToText->setEnabled(false);
     pmi_SaveToDLL->setEnabled(false);
     pmi_LastSaving->setEnabled(false);
-    SourceCount = 0;                                             // 5
-    EmptyDestCount = 0;
-    LastSavingAvailable = false;
-    LastSavingToDLL = false;
-    EditLangID->setEnabled(false);                               // 6
+    EditLangID->setEnabled(false);
     EditLangName->setEnabled(false);
-    Model->clearRecords();                                       // 7
-    EditLangID->setText(QString());                              // 8
+    // The session forgets the records, boxes, counts and the saving's form;
+    // the grid is told in one step, and the boxes are emptied after it.
+    Model->beginBulk();
+    Session.Reset();
+    Model->endBulk();
+    EditLangID->setText(QString());
     EditLangName->setText(QString());
-    SetHeaderCaptions();                                         // 9
+    SetHeaderCaptions();
 }
 
 void TfrmMain::SetHeaderCaptions()

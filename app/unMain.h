@@ -2,6 +2,7 @@
 #include "widgets/AnchorLayout.h"
 #include "widgets/DialogSeam.h"
 #include "records/RecordTable.h"
+#include "session/TranslationSession.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -43,12 +44,19 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    // --- window fields shared by the commands ---
-    qint32 SourceCount = 0;
-    qint32 EmptyDestCount = 0;
-    bool LastSavingAvailable = false;
-    bool LastSavingToDLL = false;
-    QString LastSavingFileName;
+    // --- the work this window shows ---
+    // The window is a view of the session: its commands read the widgets,
+    // call the session and show what it gives back.
+    TranslationSession Session;
+
+    // The session's fields under the names the commands share.
+    qint32 &SourceCount = Session.SourceCount;
+    qint32 &EmptyDestCount = Session.EmptyDestCount;
+    bool &LastSavingAvailable = Session.LastSavingAvailable;
+    bool &LastSavingToDLL = Session.LastSavingToDLL;
+    QString &LastSavingFileName = Session.LastSavingFileName;
+    RecordTable &Records = Session.Records;
+    // Resource language of the string tables a DLL saving writes.
     qint32 StringTableLanguage = 0;
 
     // --- components ---
@@ -120,8 +128,7 @@ public:
     // of the preferences.
     QList<QAction *> hotKeyItems() const;
 
-    // --- record table (the table lives with the grid) ---
-    RecordTable Records;
+    // --- record table (the grid's model views the session's table) ---
     RecordModel *Model = nullptr;
 
     void AddLanguageString(bool IsSource, const QString &ID, const QString &Text);
@@ -177,6 +184,9 @@ public:
     bool LoadLanguageText(bool IsSource);
     bool SaveLanguageDLL(const QString &FileName);
     bool SaveLanguageText(const QString &FileName);
+    // The language boxes' texts into the session, and back after a load.
+    void ReadLanguageBoxes();
+    void ShowLanguageBoxes();
     void pmi_SaveToTextClick(QObject *Sender);
     void pmi_ExportToDLLClick(QObject *Sender);
     void pmi_LastSavingClick(QObject *Sender);

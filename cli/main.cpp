@@ -1,13 +1,10 @@
 // qentra-lang: the language file operations of the window, without the window.
-// Every step goes through the same core code the window's commands call, so a
-// file the command line accepts, the window accepts, and with the same texts.
+// Argument handling and printing only: every operation is one of the
+// translation session's, the same the window's commands call, so a file the
+// command line accepts, the window accepts, and with the same texts.
 
-#include "session/SaveRules.h"
-#include "langdll/LanguageDllReader.h"
-#include "langdll/LanguageDllWriter.h"
-#include "records/Navigation.h"
-#include "records/RecordTable.h"
-#include "textfile/LanguageTextFile.h"
+#include "session/FileForms.h"
+#include "session/TranslationSession.h"
 
 #include <QByteArray>
 #include <QString>
@@ -88,63 +85,13 @@ int failed(const Result &result)
     return ExitFailed;
 }
 
-bool isDllName(const QString &fileName)
-{
-    return fileName.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive);
-}
-
-// Reads FILE in the form its name gives, handing every string to the sink.
-Result readLanguage(const QString &fileName, const StringSink &sink)
-{
-    if (isDllName(fileName))
-        return readLanguageDll(fileName, sink);
-    return readLanguageText(fileName, sink).result;
-}
-
-// What the window holds besides the table: the two language boxes.
-struct Workspace
-{
-    RecordTable table;
-    QString langId;
-    QString langName;
-
-    void reset()
-    {
-        table.clear();
-        langId.clear();
-        langName.clear();
-    }
-
-    // One open command: source mode starts from an empty workspace,
-    // destination mode first empties the destination texts.
-    Result open(const QString &fileName, bool isSource)
-    {
-        if (isSource)
-            reset();
-        else
-            table.ClearDestinations();
-        const StringSink sink = [this, isSource](const QString &id, const QString &text) {
-            switch (table.AddLanguageString(isSource, id, text).kind) {
-            case AddOutcome::LanguageId: langId = text; break;
-            case AddOutcome::LanguageName: langName = text; break;
-            default: break;
-            }
-        };
-        if (isDllName(fileName))
-            return readLanguageDll(fileName, sink);
-        const TextReadResult read = readLanguageText(fileName, sink);
-        if (read.failedPartWay)
-            reset();
-        return read.result;
-    }
-};
-
 int runDump(const QStringList &positional)
 {
     if (positional.size() != 1)
         return usageError(QStringLiteral("dump takes one FILE"));
     QByteArray out;
-    const Result read = readLanguage(positional[0], [&out](const QString &id, const QString &text) {
+    const QString &fileName = positional[0];
+    const Result read = FileForms::forFileName(fileName).scan(fileName, [&out](const QString &id, const QString &text) {
         out += id.toUtf8();
         out += '\t';
         out += text.toUtf8();
@@ -160,21 +107,16 @@ int runStats(const QStringList &positional)
 {
     if (positional.isEmpty() || positional.size() > 2)
         return usageError(QStringLiteral("stats takes SOURCE and an optional DESTINATION"));
-    Workspace ws;
-    Result r = ws.open(positional[0], true);
+    TranslationSession session;
+    Result r = session.OpenSource(positional[0]);
     if (!r)
         return failed(r);
-    const int sourceCount = ws.table.RecordCount();
-    int emptyDestCount = sourceCount;
     if (positional.size() == 2) {
-        r = ws.open(positional[1], false);
+        r = session.MergeDestination(positional[1]);
         if (!r)
             return failed(r);
-        emptyDestCount = ws.table.CountEmptyDestinations();
     }
-    writeOut(QStringLiteral("Source strings num: %1\nDest empty strings: %2\n")
-                 .arg(sourceCount)
-                 .arg(emptyDestCount)
+    writeOut((session.SourceStatusText() + QLatin1Char('\n') + session.EmptyDestStatusText() + QLatin1Char('\n'))
                  .toUtf8());
     return ExitOk;
 }
@@ -194,28 +136,28 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
     if (!options.output)
         return usageError(QStringLiteral("merge needs -o OUTPUT"));
 
-    Workspace ws;
-    Result r = ws.open(positional[0], true);
+    TranslationSession session;
+    Result r = session.OpenSource(positional[0]);
     if (!r)
         return failed(r);
     if (positional.size() == 2) {
-        r = ws.open(positional[1], false);
+        r = session.MergeDestination(positional[1]);
         if (!r)
             return failed(r);
     }
     if (options.autoFill)
-        AutoFillSameRecords(ws.table);
+        session.AutoFill();
     if (options.langId)
-        ws.langId = *options.langId;
+        session.Language.id = *options.langId;
     if (options.langName)
-        ws.langName = *options.langName;
+        session.Language.name = *options.langName;
 
-    r = checkLanguageBoxes(ws.langName, ws.langId);
+    r = session.CheckLanguageBoxes();
     if (!r)
         return failed(r);
+    // OUTPUT is used as given: no extension is appended.
     const QString &output = *options.output;
-    r = isDllName(output) ? saveLanguageDll(output, ws.table, ws.langId, ws.langName)
-                          : saveLanguageText(output, ws.table, ws.langId, ws.langName);
+    r = session.Write(output, FileForms::forFileName(output)).result;
     if (!r)
         return failed(r);
     return ExitOk;
