@@ -23,8 +23,6 @@ QString QentraApplication::currentFailureMessage()
 {
     try {
         throw;
-    } catch (const QentraFailure &e) {
-        return e.message();
     } catch (const std::bad_alloc &) {
         return QStringLiteral("Out of memory");
     } catch (const std::exception &e) {
