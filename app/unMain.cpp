@@ -351,6 +351,8 @@ void TfrmMain::createMenus()
     pmi_OpenDestFromText = item(pmi_OpenDestLanguage, "pmi_OpenDestFromText", QStringLiteral("Text file"));
     pmi_OpenDestLanguage->setEnabled(false);
     pmi_OpenDestLanguage->menuAction()->setEnabled(false);
+    // Descriptions cannot be opened: the item stays hidden and disabled, kept
+    // so the File menu has its full list of items.
     pmi_OpenDescriptions = item(File1, "pmi_OpenDescriptions", QStringLiteral("Open descriptions"));
     pmi_OpenDescriptions->setEnabled(false);
     pmi_OpenDescriptions->setVisible(false);
@@ -360,6 +362,7 @@ void TfrmMain::createMenus()
     pmi_LastSaving->setEnabled(false);
     pmi_SaveToText = item(File1, "pmi_SaveToText", QStringLiteral("Save to Text file..."));
     pmi_SaveToText->setEnabled(false);
+    // Two periods, exact on purpose: users and their scripts know the item by it.
     pmi_SaveToDLL = item(File1, "pmi_SaveToDLL", QStringLiteral("Save to DLL.."));
     pmi_SaveToDLL->setEnabled(false);
     N3 = separator(File1, "N3");
@@ -380,6 +383,8 @@ void TfrmMain::createMenus()
     Records1->addAction(GoNextEmptyRecord1);
     Records1->addAction(GoNextRecord1);
     N5 = separator(Records1, "N5");
+    // The doubled spaces are exact on purpose: users and their scripts know
+    // the item by this caption.
     AutoFillTheSameRecords1 =
         item(Records1, "AutoFillTheSameRecords1", QStringLiteral("Auto Fill  The Same  Records"));
     AutoFillTheSameRecords1->setEnabled(false);
@@ -469,6 +474,8 @@ void TfrmMain::createPanelBottom()
     memEnglish->setFocusPolicy(Qt::ClickFocus);
     memTranslation = memo("memTranslation", {490, 52, 385, 69}, QStringLiteral("Translation"));
     memTranslation->setEnabled(false);
+    // Hidden, as nothing fills it; it stays because its bottom edge is where
+    // the memos and buttons above it end.
     memDescription = memo("memDescription", {8, 235, 902, 49}, QStringLiteral("Description"));
     memDescription->setReadOnly(true);
     memDescription->setFocusPolicy(Qt::ClickFocus);
@@ -593,23 +600,30 @@ void TfrmMain::OnSplitterMove()
     const int half = PanelBottom->width() / 2;
     const int lowerLimit = memDescription->y() + memDescription->height();
 
-    A.setTop(memEnglish, TntLabel2->y() + TntLabel2->height() + 10);                                   // 1
-    A.setWidth(memEnglish, half - 15);                                                                  // 2
-    A.setHeight(memEnglish, lowerLimit - memEnglish->y() - TntButton1->height() - TntButton3->height() - 6); // 3
-    A.setTop(memTranslation, memEnglish->y());                                                          // 4
-    A.setWidth(memTranslation, half - 15);                                                              // 5
-    A.setHeight(memTranslation, memEnglish->height());                                                  // 6
-    A.setLeft(memTranslation, half + 10);                                                               // 7
-    A.setTop(TntLabel2, 5);                                                                             // 8
-    A.setTop(TntLabel3, 5);                                                                             // 9
-    A.setLeft(TntLabel3, memTranslation->x());                                                          // 10
-    A.setTop(TntButton2, memTranslation->y() + memTranslation->height() + 5);                           // 11
-    A.setLeft(TntButton2, memTranslation->x());                                                         // 12
-    A.setTop(TntButton1, TntButton2->y());                                                              // 13
-    A.setTop(TntButton3, TntButton2->y() + TntButton2->height() + 5);                                   // 14
-    A.setTop(TntButton4, TntButton3->y());                                                              // 15
-    A.setLeft(TntButton3, TntButton2->x());                                                             // 16
-    A.setLeft(TntButton4, TntButton1->x());                                                             // 17
+    // In this order: each line reads positions the lines before it set.
+    // The two memos split the width in halves and end above the two rows
+    // of buttons, which end where the hidden description memo ends.
+    A.setTop(memEnglish, TntLabel2->y() + TntLabel2->height() + 10);
+    A.setWidth(memEnglish, half - 15);
+    A.setHeight(memEnglish, lowerLimit - memEnglish->y() - TntButton1->height() - TntButton3->height() - 6);
+    A.setTop(memTranslation, memEnglish->y());
+    A.setWidth(memTranslation, half - 15);
+    A.setHeight(memTranslation, memEnglish->height());
+    A.setLeft(memTranslation, half + 10);
+    // The captions sit above their memos.
+    A.setTop(TntLabel2, 5);
+    A.setTop(TntLabel3, 5);
+    A.setLeft(TntLabel3, memTranslation->x());
+    // Two rows of two buttons under the memos; TntButton2 and TntButton3
+    // line up with the translation memo, TntButton1 and TntButton4 keep
+    // their own left edge.
+    A.setTop(TntButton2, memTranslation->y() + memTranslation->height() + 5);
+    A.setLeft(TntButton2, memTranslation->x());
+    A.setTop(TntButton1, TntButton2->y());
+    A.setTop(TntButton3, TntButton2->y() + TntButton2->height() + 5);
+    A.setTop(TntButton4, TntButton3->y());
+    A.setLeft(TntButton3, TntButton2->x());
+    A.setLeft(TntButton4, TntButton1->x());
 }
 
 void TfrmMain::PanelBottomResize()

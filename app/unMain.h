@@ -21,14 +21,14 @@ class PanelSplitter;
 class RecordGrid;
 class RecordModel;
 
-// The translator's main window. Components are public members named as in
-// the form description; the commands of each area live in their own files
+// The translator's main window. Components are public members under their
+// component names; the commands of each area live in their own files
 // (unMain_records.cpp, unMain_files.cpp, unMain_prefs.cpp).
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Frame the form description's outer sizes include around the client area.
+    // Frame around the client area included in the window's outer design size.
     static constexpr int FrameWidth = 8;
     static constexpr int FrameHeight = 29;
     static constexpr int DesignWidth = 933;
@@ -196,7 +196,7 @@ public:
     void LoadHotKeys();
 
     // Client size (menu bar included) that gives the panels their design
-    // sizes for an outer window size of the form description.
+    // sizes for an outer window size.
     QSize clientSizeFor(int outerWidth, int outerHeight) const;
 
 protected:
