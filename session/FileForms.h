@@ -8,18 +8,6 @@
 #include <QStringList>
 #include <functional>
 
-// Strings 7000 and 7001 of a language: its ID and its name, free texts that
-// are kept beside the table, never as records.
-struct LanguageBoxes
-{
-    QString id;
-    // Every string of the file in file order, reserved ones included, as the
-    // form holds it; what qentra-lang dump prints.
-    using Scanner = std::function<Result(const QString &fileName, const StringSink &sink)>;
-
-    QString name;
-};
-
 struct FormRead
 {
     Result result;
