@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextDocument>
 
 namespace {
 
@@ -542,6 +543,8 @@ void TfrmMain::wireEvents()
     }
 
     connect(Splitter1, &PanelSplitter::moved, this, &TfrmMain::OnSplitterMove);
+    // FillMemo sets the mark again after its own change of the text.
+    connect(memTranslation->document(), &QTextDocument::contentsChanged, this, [this] { m_unedited.reset(); });
 }
 
 QList<QAction *> TfrmMain::hotKeyItems() const

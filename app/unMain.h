@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <optional>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -207,5 +209,13 @@ private:
     QPushButton *actionButton(QAction *action, const char *name, QWidget *parent);
 
     int m_bottomHeight = PanelBottomDesignHeight;
+    // The destination text memTranslation shows as FillMemo left it, and its
+    // row; cleared by the first change of the memo's text.
+    struct ShownRecord
+    {
+        int row = 0;
+        QString text;
+    };
+    std::optional<ShownRecord> m_unedited;
     QObject *m_dispatcher = nullptr;
 };
