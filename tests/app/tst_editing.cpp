@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -350,6 +351,56 @@ private slots:
         QCOMPARE(w->CurrentRow(), row);
         QCOMPARE(w->memTranslation->hasFocus(), translationFocused);
         QCOMPARE(w->sgData->hasFocus(), !translationFocused);
+    }
+
+    // Letters and digits typed in the grid and clicks of the other mouse
+    // buttons only count as key presses or nothing: the row and what was
+    // typed into the memo stay.
+    void gridKeepsRowForOtherInput_data()
+    {
+        QTest::addColumn<QString>("input"); // keys typed in the grid, or "right" / "middle"
+        QTest::addColumn<int>("column"); // the grid column made current first
+        QTest::newRow("letters") << "s3" << int(ColSource);
+        QTest::newRow("digits") << "103" << int(ColID);
+        QTest::newRow("right click") << "right" << int(ColSource);
+        QTest::newRow("middle click") << "middle" << int(ColSource);
+    }
+    void gridKeepsRowForOtherInput()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, column);
+        open(numbered({QStringLiteral("Eins"), {}, {}}));
+        QTest::mouseClick(w->sgData->viewport(), Qt::LeftButton, {}, rowPoint(1, column));
+        QCOMPARE(w->sgData->currentIndex().column(), column);
+        focus(w->memTranslation);
+        QTest::keyClicks(w->memTranslation, QStringLiteral("x"));
+        focus(w->sgData);
+        if (input == u"right" || input == u"middle") {
+            const Qt::MouseButton button = input == u"right" ? Qt::RightButton : Qt::MiddleButton;
+            QTest::mouseClick(w->sgData->viewport(), button, {}, rowPoint(3, column));
+            QTest::mouseDClick(w->sgData->viewport(), button, {}, rowPoint(2, column));
+            QVERIFY(!w->memTranslation->hasFocus());
+        } else {
+            QTest::keyClicks(w->sgData, input);
+        }
+        QCOMPARE(w->CurrentRow(), 1);
+        QCOMPARE(memo(w->memTranslation), QStringLiteral("xEins"));
+        QCOMPARE(saveState(), On);
+        QCOMPARE(goState(), On);
+    }
+
+    void doubleClickOnHeaderRow()
+    {
+        open(numbered({{}, {}}));
+        QTest::mouseClick(w->sgData->viewport(), Qt::LeftButton, {}, rowPoint(2));
+        focus(w->sgData);
+        QHeaderView *header = w->sgData->horizontalHeader();
+        QVERIFY(header->isVisible());
+        const QPoint at(header->sectionViewportPosition(ColSource) + 20, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(w->CurrentRow(), 2);
+        QVERIFY(w->memTranslation->hasFocus());
     }
 
     void disabledActionKeyOnlyCounts()
