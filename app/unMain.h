@@ -1,6 +1,7 @@
 #pragma once
 #include "app/AnchorLayout.h"
 #include "app/DialogSeam.h"
+#include "prefs/ShortCut.h"
 #include "records/RecordTable.h"
 
 #include <QKeySequence>
@@ -146,9 +147,9 @@ public:
 
     // Runs the shortcut rules for one key: the main menu first, depth-first
     // in menu order, then the action list. True when the key is used up.
-    bool dispatchShortcut(const QKeyCombination &key);
+    bool dispatchShortcut(TShortCut key);
     // The menu item that owns key, searching in menu order, or null.
-    QAction *menuItemForKey(const QKeyCombination &key) const;
+    QAction *menuItemForKey(TShortCut key) const;
 
     // --- record navigation and editing (unMain_records.cpp) ---
     void sgDataClick(QObject *Sender);

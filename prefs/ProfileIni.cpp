@@ -19,6 +19,14 @@ const HotKeyEntry kHotKeyEntries[kHotKeyEntryCount] = {
     {"Go Next Record", "GoNextRecord1", 0x74},
 };
 
+TShortCut DesignShortCut(QLatin1StringView itemName)
+{
+    for (const HotKeyEntry &e : kHotKeyEntries)
+        if (itemName == QLatin1StringView(e.key))
+            return e.designShortCut;
+    return 0;
+}
+
 namespace {
 
 bool isBlank(QChar c)

@@ -76,6 +76,9 @@ extern const HotKeyEntry kHotKeyEntries[kHotKeyEntryCount];
 
 inline constexpr char kHotKeysSection[] = "HotKeys";
 
+// The design shortcut of the entry whose key is itemName; 0 for any other name.
+TShortCut DesignShortCut(QLatin1StringView itemName);
+
 // config.ini beside the executable; when that folder cannot be written (an
 // installed program), the same name in the user's configuration folder, so
 // that saved preferences are not silently lost.

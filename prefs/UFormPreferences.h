@@ -1,4 +1,5 @@
 #pragma once
+#include "prefs/ProfileIni.h"
 #include "prefs/ShortCut.h"
 
 #include <QDialog>
@@ -33,8 +34,8 @@ public:
     QPushButton *ButtonCancel = nullptr;
 
     bool Filling = false;
-    // Working copy of each entry's shortcut text; entries 0 to 6 are used.
-    std::array<QString, 21> ShortCutTexts;
+    // Working copy of each entry's shortcut text.
+    std::array<QString, kHotKeyEntryCount> ShortCutTexts;
 
     void FormCreate();
     void cb_ActionsChange();
