@@ -333,6 +333,10 @@ Result saveLanguageDll(const QString &fileName, const RecordTable &table, const 
     // The module reaches its name whole or not at all: a temporary file
     // beside it is renamed over the old one only once every byte is written.
     QSaveFile file(fileName);
+    // A folder that takes no new file may still hold a target we may write:
+    // it is then written in place, as a plain write would, and any failure
+    // is still reported.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return cannotCreate(file.errorString());
     if (file.write(image.bytes) != image.bytes.size()) {

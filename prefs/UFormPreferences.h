@@ -23,7 +23,9 @@ class TFormPreferences : public QDialog
 public:
     // `items`: the seven menu items of the main window, each named after its
     // key in config.ini; their current shortcuts are the starting values.
-    TFormPreferences(const QList<QAction *> &items, const QString &configPath, QWidget *parent = nullptr);
+    // `seed`: the file a config.ini not yet written starts as a copy of.
+    TFormPreferences(const QList<QAction *> &items, const QString &configPath, QWidget *parent = nullptr,
+                     const QString &seed = QString());
 
     QGroupBox *GroupBox1 = nullptr;
     QLabel *Label3 = nullptr;
@@ -48,8 +50,9 @@ private:
 
     QList<QAction *> m_items;
     QString m_configPath;
+    QString m_seed;
 };
 
-// LoadHotKeys of the main window: each item's shortcut from config.ini, where
-// the file gives one (a value that names no key removes it).
+// LoadHotKeys of the main window: each item's shortcut from the config.ini at
+// configPath, where the file gives one (a value that names no key removes it).
 void applyHotKeys(const QList<QAction *> &items, const QString &configPath);
