@@ -151,6 +151,26 @@ QAction *findMenuItem(const QList<QAction *> &actions, TShortCut key, bool paren
     return nullptr;
 }
 
+// Whether a and every menu it sits in, up to the menu bar, are enabled.
+// Items of no menu (the record actions) answer for themselves.
+bool menuPathEnabled(const QAction *a)
+{
+    for (int depth = 0; a && depth < 16; ++depth) {
+        if (!a->isEnabled())
+            return false;
+        const QMenu *menu = nullptr;
+        for (QObject *o : a->associatedObjects())
+            if ((menu = qobject_cast<QMenu *>(o)))
+                break;
+        if (!menu)
+            return true;
+        if (!menu->isEnabled())
+            return false;
+        a = menu->menuAction();
+    }
+    return a == nullptr;
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
@@ -506,8 +526,14 @@ void TfrmMain::createPanelBottom()
 
 void TfrmMain::wireEvents()
 {
+    // A menu command runs only while it and every menu above it are enabled,
+    // however it is triggered: by the menu, its key, an assistive technology
+    // or the program.
     auto click = [this](QAction *a, void (TfrmMain::*handler)(QObject *)) {
-        connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
+        connect(a, &QAction::triggered, this, [this, a, handler] {
+            if (menuPathEnabled(a))
+                (this->*handler)(a);
+        });
     };
     click(pmi_OpenSourceFromDLL, &TfrmMain::pmi_OpenSourceFromDLLClick);
     click(pmi_OpenSourceFromText, &TfrmMain::pmi_OpenSourceFromTextClick);
