@@ -258,16 +258,17 @@ QChar plainPunctuation(QChar c)
     }
 }
 
-// The punctuation the text ends with, before any trailing blanks and
+// The punctuation the text ends with, before any trailing white space and
 // escaped line breaks (those belong to the other checks).
 QStringView endingPunctuation(QStringView t)
 {
     for (;;) {
-        const QStringView before = t;
-        t.chop(trailingBlanks(t).size());
+        const qsizetype before = t.size();
+        while (!t.isEmpty() && t.back().isSpace())
+            t.chop(1);
         if (t.endsWith(EscapedBreak))
             t.chop(EscapedBreak.size());
-        if (t.size() == before.size())
+        if (t.size() == before)
             break;
     }
     qsizetype k = t.size();

@@ -120,6 +120,7 @@ void TestChecks::checks_data()
     row("pu before blanks and break", "punctuation", "Name: \\r\\n", "Name:\\r\\n", "");
     row("pu added", "punctuation", "Open", "Öffnen:", "ending punctuation expected none, found \":\"");
     row("pu comma is not ending punctuation", "punctuation", "a,", "b", "");
+    row("pu before a no-break space", "punctuation", QString::fromUtf8("Total:\u00a0"), "Summe:", "");
 
     // untranslated
     row("un same", "untranslated", "Cancel", "Cancel", "same as the source");
