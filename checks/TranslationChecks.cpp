@@ -296,6 +296,23 @@ QString quotedOrNone(QStringView p)
     return p.isEmpty() ? QStringLiteral("none") : u'"' + p.toString() + u'"';
 }
 
+// Left to right without overlaps, as the DLL writer replaces them.
+qsizetype countBreaks(QStringView t)
+{
+    qsizetype count = 0;
+    qsizetype i = t.indexOf(u'\\');
+    while (i >= 0) {
+        if (t.sliced(i).startsWith(EscapedBreak)) {
+            ++count;
+            i += EscapedBreak.size();
+        } else {
+            ++i;
+        }
+        i = i < t.size() ? t.indexOf(u'\\', i) : -1;
+    }
+    return count;
+}
+
 int countMnemonics(QStringView t)
 {
     int count = 0;
@@ -425,8 +442,8 @@ QString checkWhitespace(QStringView source, QStringView dest)
 QString checkLineBreaks(QStringView source, QStringView dest)
 {
     QStringList out;
-    const qsizetype expected = source.count(EscapedBreak);
-    const qsizetype found = dest.count(EscapedBreak);
+    const qsizetype expected = countBreaks(source);
+    const qsizetype found = countBreaks(dest);
     if (expected != found)
         out << QStringLiteral("line breaks expected %1, found %2").arg(expected).arg(found);
     // A break that opens or closes a message is layout: a translation moves it
@@ -506,8 +523,18 @@ std::vector<Finding> checkTable(const RecordTable &table, CheckSet checks)
         const TranslationRecord &record = table.record(row);
         if (record.dest.isEmpty())
             continue;
+        // Most texts hold none of the characters that start a placeholder, a
+        // mnemonic or an escape; those checks cannot find anything in them.
+        const auto inEither = [&record](QChar c) { return record.source.contains(c) || record.dest.contains(c); };
+        const bool percent = checks.contains(Check::Placeholders) && inEither(u'%');
+        const bool ampersand = checks.contains(Check::Accelerators) && inEither(u'&');
+        const bool backslash =
+            (checks.contains(Check::LineBreaks) || checks.contains(Check::Escapes)) && inEither(u'\\');
         for (const Check check : AllChecks) {
             if (!checks.contains(check))
+                continue;
+            if ((check == Check::Placeholders && !percent) || (check == Check::Accelerators && !ampersand)
+                || ((check == Check::LineBreaks || check == Check::Escapes) && !backslash))
                 continue;
             QString message = runCheck(check, record.source, record.dest);
             if (!message.isEmpty())

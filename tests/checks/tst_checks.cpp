@@ -96,6 +96,8 @@ void TestChecks::checks_data()
     row("lb leading moved", "line-breaks", "\\r\\nA", "A\\r\\n",
         "line break at the start expected, found none; line break at the end not in the source");
     row("lb literal \\n is not a break", "line-breaks", "A\\nB", "A B", "");
+    row("lb read left to right", "line-breaks", "x\\\\r\\n", "x",
+        "line breaks expected 1, found 0; line break at the end expected, found none");
 
     // escapes
     row("esc same", "escapes", "Tab\\there", "Tab\\thier", "");
