@@ -266,6 +266,15 @@ QByteArray findingLine(const TranslationChecks::Finding &f, bool json)
     return (f.id + QLatin1Char('\t') + check + QLatin1Char('\t') + f.message + QLatin1Char('\n')).toUtf8();
 }
 
+// SOURCE, then the optional DESTINATION onto it, as merge opens them.
+Result openSourceAndDestination(Workspace &ws, const QStringList &positional)
+{
+    Result r = ws.open(positional[0], true);
+    if (r && positional.size() == 2)
+        r = ws.open(positional[1], false);
+    return r;
+}
+
 int runCheck(const QStringList &positional, const CheckOptions &options)
 {
     if (positional.isEmpty() || positional.size() > 2)
@@ -279,14 +288,8 @@ int runCheck(const QStringList &positional, const CheckOptions &options)
     }
 
     Workspace ws;
-    Result r = ws.open(positional[0], true);
-    if (!r)
-        return failed(r);
-    if (positional.size() == 2) {
-        r = ws.open(positional[1], false);
-        if (!r)
-            return failed(r);
-    }
+    if (const Result opened = openSourceAndDestination(ws, positional); !opened)
+        return failed(opened);
 
     const std::vector<TranslationChecks::Finding> findings = TranslationChecks::checkTable(ws.table, checks);
     QByteArray out;
