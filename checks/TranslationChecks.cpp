@@ -224,6 +224,15 @@ QString describeBlanks(QStringView blanks)
     return runs.join(QStringLiteral(" + "));
 }
 
+// A sequence as a message shows it: a blank or control character after the
+// backslash by its code, so that a finding stays on one line of its own.
+QString visibleEscape(QStringView sequence)
+{
+    if (sequence.size() < 2 || (!sequence[1].isSpace() && sequence[1].category() != QChar::Other_Control))
+        return sequence.toString();
+    return QStringLiteral("\\<U+%1>").arg(sequence[1].unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 // The literal backslash sequences, read the way the DLL writer reads them:
 // escaped line breaks first (they are not sequences of their own), then a
 // backslash and the character after it within what is left.
@@ -236,7 +245,7 @@ void tallyEscapes(QStringView t, int side, Tally &tally)
         qsizetype i = segment.indexOf(u'\\');
         while (i >= 0) {
             const qsizetype length = i + 1 < segment.size() ? 2 : 1;
-            tally.add(segment.sliced(i, length).toString(), side);
+            tally.add(visibleEscape(segment.sliced(i, length)), side);
             i = i + length < segment.size() ? segment.indexOf(u'\\', i + length) : -1;
         }
         if (brk < 0)

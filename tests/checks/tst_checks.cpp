@@ -106,6 +106,8 @@ void TestChecks::checks_data()
     row("esc \\\\ is one sequence", "escapes", "C:\\\\temp", "C:\\\\temp", "");
     row("esc \\\\ lost", "escapes", "C:\\\\temp", "C:\\temp", "\\\\ expected 1, found 0; \\t expected 0, found 1");
     row("esc escaped break is no escape", "escapes", "A\\r\\nB", "A B", "");
+    row("esc backslash before a control character", "escapes", "a\\\tb\\\r", "ab",
+        "\\<U+0009> expected 1, found 0; \\<U+000D> expected 1, found 0");
     row("esc break read first", "escapes", "x\\\\r\\n", "x", "\\ expected 1, found 0");
 
     // punctuation
