@@ -1,6 +1,7 @@
 #pragma once
 #include "widgets/AnchorLayout.h"
 #include "widgets/DialogSeam.h"
+#include "prefs/ShortCut.h"
 #include "records/RecordTable.h"
 #include "session/TranslationSession.h"
 
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -151,9 +154,9 @@ public:
 
     // Runs the shortcut rules for one key: the main menu first, depth-first
     // in menu order, then the action list. True when the key is used up.
-    bool dispatchShortcut(const QKeyCombination &key);
+    bool dispatchShortcut(TShortCut key);
     // The menu item that owns key, searching in menu order, or null.
-    QAction *menuItemForKey(const QKeyCombination &key) const;
+    QAction *menuItemForKey(TShortCut key) const;
 
     // --- record navigation and editing (unMain_records.cpp) ---
     void sgDataClick(QObject *Sender);
@@ -217,5 +220,13 @@ private:
     QPushButton *actionButton(QAction *action, const char *name, QWidget *parent);
 
     int m_bottomHeight = PanelBottomDesignHeight;
+    // The destination text memTranslation shows as FillMemo left it, and its
+    // row; cleared by the first change of the memo's text.
+    struct ShownRecord
+    {
+        int row = 0;
+        QString text;
+    };
+    std::optional<ShownRecord> m_unedited;
     QObject *m_dispatcher = nullptr;
 };
