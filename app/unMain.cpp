@@ -385,7 +385,7 @@ void TfrmMain::createMenus()
     pmi_LastSaving->setEnabled(false);
     pmi_SaveToText = item(File1, "pmi_SaveToText", QStringLiteral("Save to Text file..."));
     pmi_SaveToText->setEnabled(false);
-    // Two periods, exact on purpose: users and their scripts know the item by it.
+    // Two periods, exact on purpose.
     pmi_SaveToDLL = item(File1, "pmi_SaveToDLL", QStringLiteral("Save to DLL.."));
     pmi_SaveToDLL->setEnabled(false);
     N3 = separator(File1, "N3");
@@ -406,8 +406,7 @@ void TfrmMain::createMenus()
     Records1->addAction(GoNextEmptyRecord1);
     Records1->addAction(GoNextRecord1);
     N5 = separator(Records1, "N5");
-    // The doubled spaces are exact on purpose: users and their scripts know
-    // the item by this caption.
+    // The doubled spaces are exact on purpose.
     AutoFillTheSameRecords1 =
         item(Records1, "AutoFillTheSameRecords1", QStringLiteral("Auto Fill  The Same  Records"));
     AutoFillTheSameRecords1->setEnabled(false);
