@@ -1,5 +1,5 @@
 #include "app/QentraApplication.h"
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 
 #include <QIcon>
 #include <new>
@@ -9,11 +9,18 @@ void qentraInitResources()
     Q_INIT_RESOURCE(qentra);
 }
 
-QentraApplication::QentraApplication(int &argc, char **argv) : QApplication(argc, argv)
+int &QentraApplication::beforeStart(int &argc)
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Fonts given in points keep the pixel size they have at 96 dpi.
+    qputenv("QT_FONT_DPI", "96");
+    return argc;
+}
+
+QentraApplication::QentraApplication(int &argc, char **argv) : QApplication(beforeStart(argc), argv)
 {
     qentraInitResources();
-    setApplicationName(QStringLiteral("Qentra Translator"));
-    setApplicationDisplayName(QStringLiteral("Qentra Translator"));
+    setApplicationName(title());
     setApplicationVersion(QStringLiteral("1.1"));
     setDesktopFileName(QStringLiteral("qentra-translator"));
     setWindowIcon(QIcon(QStringLiteral(":/qentra/qentra-translator.png")));
@@ -23,8 +30,6 @@ QString QentraApplication::currentFailureMessage()
 {
     try {
         throw;
-    } catch (const QentraFailure &e) {
-        return e.message();
     } catch (const std::bad_alloc &) {
         return QStringLiteral("Out of memory");
     } catch (const std::exception &e) {

@@ -1,11 +1,13 @@
 #include "bench/BenchScenarios.h"
 
+#include "checks/TranslationChecks.h"
 #include "interchange/PoFile.h"
 #include "interchange/XliffFile.h"
 #include "langdll/LanguageDllReader.h"
 #include "langdll/LanguageDllWriter.h"
 #include "records/LineBreaks.h"
 #include "records/Navigation.h"
+#include "session/TranslationSession.h"
 #include "textfile/LanguageTextFile.h"
 
 #include <QDir>
@@ -24,6 +26,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
+// The byte readers have no session operation: they fill a bare table.
 StringSink sinkInto(RecordTable &table, bool isSource)
 {
     return [&table, isSource](const QString &id, const QString &text) {
@@ -31,6 +34,31 @@ StringSink sinkInto(RecordTable &table, bool isSource)
     };
 }
 
+
+// The merged table with what the checks look for: one record in eight
+// carries placeholders, a mnemonic, a backslash escape and a line break in
+// both texts, and one in four of those lost its %s in translation. Returns
+// the number of findings the checks must report: those seeded and those the
+// generated texts already had.
+int seedCheckFaults(RecordTable &table)
+{
+    using namespace TranslationChecks;
+    int faults = int(checkTable(table, CheckSet::all()).size());
+    for (int row = 8; row <= table.RecordCount(); row += 8) {
+        TranslationRecord &r = table.record(row);
+        bool clean = !r.dest.isEmpty();
+        for (const Check check : AllChecks)
+            clean = clean && runCheck(check, r.source, r.dest).isEmpty();
+        if (!clean)
+            continue;
+        const QString tail = QStringLiteral(" %s (%1!d! of %2)\\t&More:\\r\\n");
+        r.source = QStringLiteral("%d ") + r.source + tail;
+        const bool fault = (row / 8) % 4 == 0;
+        r.dest = QStringLiteral("%d ") + r.dest + (fault ? QStringLiteral(" (%1!d! of %2)\\t&Mehr:\\r\\n") : tail);
+        faults += fault ? 1 : 0;
+    }
+    return faults;
+}
 
 int needleRow(const RecordTable &table)
 {
@@ -65,22 +93,18 @@ QString Scenarios::addSize(int ids)
     // The readers must deliver exactly the generated module, or every figure
     // below would measure something else.
     for (const QString &path : {in->sourceDll, in->sourceText}) {
-        RecordTable table;
-        const bool dll = path.endsWith(QLatin1String(".dll"));
-        const Result r = dll ? readLanguageDll(path, sinkInto(table, true))
-                             : readLanguageText(path, sinkInto(table, true)).result;
+        TranslationSession session;
+        const Result r = session.OpenSource(path);
         if (!r.ok)
             return path + QStringLiteral(": ") + r.message;
+        const RecordTable &table = session.Records;
         if (table.RecordCount() != in->expectedRecords)
             return QStringLiteral("%1: %2 records read, %3 expected")
                 .arg(path)
                 .arg(table.RecordCount())
                 .arg(in->expectedRecords);
         for (const QString &path2 : {in->destDll, in->destText}) {
-            table.ClearDestinations();
-            const bool dll2 = path2.endsWith(QLatin1String(".dll"));
-            const Result r2 = dll2 ? readLanguageDll(path2, sinkInto(table, false))
-                                   : readLanguageText(path2, sinkInto(table, false)).result;
+            const Result r2 = session.MergeDestination(path2);
             if (!r2.ok)
                 return path2 + QStringLiteral(": ") + r2.message;
             for (int row = 1; row <= table.RecordCount(); ++row)
@@ -117,6 +141,7 @@ void Scenarios::registerAll(int repetitions)
         {"find_keystroke", "find keystroke, needle near the end", 10},
         {"next_empty", "next empty, only the last is empty", 20},
         {"store_move_on", "store and move on (core part)", 5},
+        {"check_table", "check every translated record (all checks)", 100},
     };
     for (auto &[ids, in] : m_sizes)
         registerCore(*in, repetitions);
@@ -132,9 +157,9 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     registerScenario("read_dll_file", ids, reps, [p](benchmark::State &state) {
         Stopwatch watch(state);
         for (auto _ : state) {
-            auto table = std::make_unique<RecordTable>();
+            auto session = std::make_unique<TranslationSession>();
             watch.start();
-            readLanguageDll(p->sourceDll, sinkInto(*table, true));
+            session->OpenSource(p->sourceDll, FileForms::languageDll());
             watch.stop();
         }
     });
@@ -151,9 +176,9 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     registerScenario("read_text_file", ids, reps, [p](benchmark::State &state) {
         Stopwatch watch(state);
         for (auto _ : state) {
-            auto table = std::make_unique<RecordTable>();
+            auto session = std::make_unique<TranslationSession>();
             watch.start();
-            readLanguageText(p->sourceText, sinkInto(*table, true));
+            session->OpenSource(p->sourceText, FileForms::languageText());
             watch.stop();
         }
     });
@@ -170,27 +195,27 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
 
     // A merge empties every destination first, so it repeats on one table.
     registerScenario("merge_dll_file", ids, reps, [p](benchmark::State &state) {
-        RecordTable table = p->module.sourceTable();
+        TranslationSession session;
+        session.Records = p->module.sourceTable();
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            table.ClearDestinations();
-            readLanguageDll(p->destDll, sinkInto(table, false));
+            session.MergeDestination(p->destDll, FileForms::languageDll());
             watch.stop();
         }
-        if (table.CountEmptyDestinations() != p->expectedEmpty)
+        if (session.EmptyDestCount != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
     });
     registerScenario("merge_text_file", ids, reps, [p](benchmark::State &state) {
-        RecordTable table = p->module.sourceTable();
+        TranslationSession session;
+        session.Records = p->module.sourceTable();
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            table.ClearDestinations();
-            readLanguageText(p->destText, sinkInto(table, false));
+            session.MergeDestination(p->destText, FileForms::languageText());
             watch.stop();
         }
-        if (table.CountEmptyDestinations() != p->expectedEmpty)
+        if (session.EmptyDestCount != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
     });
 
@@ -207,10 +232,13 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     });
     registerScenario("write_dll_file", ids, reps, [p](benchmark::State &state) {
         const QString out = QDir(p->dir.path()).filePath(QStringLiteral("written.dll"));
+        TranslationSession session;
+        session.Records = p->merged;
+        session.Language = {BenchData::DestLangId, BenchData::DestLangName};
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            const Result r = saveLanguageDll(out, p->merged, BenchData::DestLangId, BenchData::DestLangName);
+            const Result r = session.Write(out, FileForms::languageDll()).result;
             watch.stop();
             if (!r.ok)
                 state.SkipWithError(qPrintable(r.message));
@@ -227,10 +255,13 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     });
     registerScenario("write_text_file", ids, reps, [p](benchmark::State &state) {
         const QString out = QDir(p->dir.path()).filePath(QStringLiteral("written.txt"));
+        TranslationSession session;
+        session.Records = p->merged;
+        session.Language = {BenchData::DestLangId, BenchData::DestLangName};
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            const Result r = saveLanguageText(out, p->merged, BenchData::DestLangId, BenchData::DestLangName);
+            const Result r = session.Write(out, FileForms::languageText()).result;
             watch.stop();
             if (!r.ok)
                 state.SkipWithError(qPrintable(r.message));
@@ -294,11 +325,13 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     }
 
     registerScenario("auto_fill", ids, reps, [p](benchmark::State &state) {
-        RecordTable table = p->merged;
+        TranslationSession session;
+        session.Records = p->merged;
+        RecordTable &table = session.Records;
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            const QList<int> rows = AutoFillSameRecords(table);
+            const QList<int> rows = session.AutoFill();
             watch.stop();
             if (rows.isEmpty()) {
                 state.SkipWithError("auto-fill found nothing to fill");
@@ -338,6 +371,22 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
             watch.stop();
             if (row.value_or(-1) != last) {
                 state.SkipWithError("next empty did not reach the last record");
+                break;
+            }
+        }
+    });
+
+    auto checked = std::make_shared<RecordTable>(in.merged);
+    const int seededFaults = seedCheckFaults(*checked);
+    registerScenario("check_table", ids, reps, [checked, seededFaults](benchmark::State &state) {
+        Stopwatch watch(state);
+        for (auto _ : state) {
+            watch.start();
+            const std::vector<TranslationChecks::Finding> findings =
+                TranslationChecks::checkTable(*checked, TranslationChecks::CheckSet::all());
+            watch.stop();
+            if (int(findings.size()) != seededFaults) {
+                state.SkipWithError("the checks found another number of faults than expected");
                 break;
             }
         }

@@ -13,7 +13,8 @@
 namespace {
 
 const QString CannotOpen = QStringLiteral("The file is Invalid and cannot be used");
-// Two spaces: the message of a file that opened but could not be read.
+// Two spaces, exact on purpose: this message tells a file that opened but
+// could not be read from one that did not open.
 const QString CannotRead = QStringLiteral("The file is Invalid  and cannot be used");
 
 constexpr char16_t CR = u'\r';
@@ -217,18 +218,24 @@ Result saveLanguageText(const QString &fileName, const RecordTable &table, const
                         const QString &langName)
 {
     if (fileName.isEmpty())
+        // The trailing space is part of the message, exact on purpose.
         return Result::failure(QStringLiteral("The file has no name. It cannot be saved. "));
     if (table.RecordCount() == 0)
         return Result::failure(QStringLiteral("No data to save"));
 
     // Written beside the target and renamed over it, so a failure at any
-    // point leaves the previous file as it was.
+    // point leaves the previous file as it was (unless the folder takes no
+    // new file: see below).
     const Result cannotCreate = Result::failure(QStringLiteral("The file cannot be created"));
     if (QFileInfo(fileName).isDir())
         return cannotCreate;
     // QSaveFile also refuses an existing file we may not write, rather than
     // replace it through the rename.
     QSaveFile file(fileName);
+    // A folder that takes no new file may still hold a target we may write:
+    // it is then written in place, as a plain write would, and any failure
+    // is still reported.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return cannotCreate;
     const Result written = writeLanguageText(file, table, langId, langName);

@@ -19,7 +19,6 @@ public:
 
     explicit RecordGrid(RecordModel *model, QWidget *parent = nullptr);
 
-    RecordModel *recordModel() const { return m_model; }
 
     // The grid row of the current record; 0 while the table is empty.
     int CurrentRow() const;
@@ -33,6 +32,9 @@ public:
     // The background a cell of the given grid row gets, by mark and parity;
     // nothing means the background the grid chose for the cell itself.
     static std::optional<QColor> rowBackground(TranslatedMark mark, int gridRow, bool selected);
+
+    // Typing never moves the selection: the grid is no search box.
+    void keyboardSearch(const QString &search) override;
 
 signals:
     void cellClick();
