@@ -53,6 +53,10 @@ private slots:
     void check_data();
     void check();
     void checkJson();
+    void poTemplateBridge();
+    void interchangeRoundTrip_data();
+    void interchangeRoundTrip();
+    void checkPoDestination();
 
 private:
     QTemporaryDir m_dir;
@@ -208,6 +212,20 @@ void TestCli::failures_data()
                                                << "The file is Invalid and cannot be used" << "";
     QTest::newRow("check DLL that is not one") << QStringList{"check", "OUT/notpe.dll"}
                                                << "Can't load language DLL: OUT/notpe.dll" << "";
+    // PO and XLIFF are checked whole before the table is touched. The line
+    // is gettext's own (msgfmt names the same).
+    const QStringList boxes{"--lang-id", "1031", "--lang-name", "Deutsch"};
+    QTest::newRow("PO unterminated string") << QStringList{"merge", "SRC", "OUT/open.po", "-o", "OUT/a.dll"} + boxes
+                                            << "OUT/open.po:7: end-of-line within string" << "a.dll";
+    QTest::newRow("PO duplicate message") << QStringList{"merge", "SRC", "OUT/dup.po", "-o", "OUT/b.txt"} + boxes
+                                          << "OUT/dup.po:9: duplicate message definition" << "b.txt";
+    QTest::newRow("XLIFF not well-formed") << QStringList{"merge", "SRC", "OUT/cut.xlf", "-o", "OUT/c.dll"} + boxes
+                                           << "OUT/cut.xlf:5: Premature end of document." << "c.dll";
+    QTest::newRow("XLIFF unit without source")
+        << QStringList{"merge", "SRC", "OUT/nosource.xliff", "-o", "OUT/d.po"} + boxes
+        << "OUT/nosource.xliff:4: <trans-unit id=\"10\"> has no <source>" << "d.po";
+    QTest::newRow("XLIFF one ID twice") << QStringList{"stats", "SRC", "OUT/twice.xlf"}
+                                        << "OUT/twice.xlf:5: ID \"10\" occurs twice (first at line 4)" << "";
 }
 
 void TestCli::failures()
@@ -216,6 +234,19 @@ void TestCli::failures()
     QFETCH(QString, message);
     QFETCH(QString, unwritten);
     QVERIFY(writeFile(path("notpe.dll"), utf16le("1\tx\t\r\n")));
+    const QByteArray poHeader = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    QVERIFY(writeFile(path("open.po"), poHeader + "msgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"x\n"));
+    QVERIFY(writeFile(path("dup.po"), poHeader + "msgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"a\"\n\n"
+                                                 "msgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"b\"\n"));
+    const QByteArray xlf = "<?xml version=\"1.0\"?>\n<xliff xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" "
+                           "version=\"1.2\">\n<file original=\"en.txt\" source-language=\"en\" "
+                           "datatype=\"plaintext\"><body>\n";
+    QVERIFY(writeFile(path("cut.xlf"), xlf + "<trans-unit id=\"10\"><source>Open</source></trans-unit>\n"));
+    QVERIFY(writeFile(path("nosource.xliff"),
+                      xlf + "<trans-unit id=\"10\"><target>a</target></trans-unit>\n</body></file></xliff>\n"));
+    QVERIFY(writeFile(path("twice.xlf"), xlf + "<trans-unit id=\"10\"><source>Open</source></trans-unit>\n"
+                                               "<trans-unit id=\"10\"><source>Open</source></trans-unit>\n"
+                                               "</body></file></xliff>\n"));
     for (QString &a : args) {
         a.replace("SRC", m_source).replace("DST", m_dest).replace("OUT", m_dir.path());
     }
@@ -322,6 +353,105 @@ void TestCli::checkJson()
     r = run({"check", source});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.isEmpty());
+}
+
+// The bridge to other tools: a template from the source module, translated
+// elsewhere, merged back into a module.
+void TestCli::poTemplateBridge()
+{
+    // The source module: the source texts as their own translation.
+    const QString enDll = path("app-en.dll");
+    QCOMPARE(run({"merge", m_source, m_source, "--lang-name", "English", "-o", enDll}).exitCode, 0);
+    const QString pot = path("app.pot");
+    Run r = run({"merge", enDll, "-o", pot});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    // A template has no translations, no marks and no language.
+    const QByteArray templ = readFile(pot);
+    QVERIFY(templ.contains("msgctxt \"11\"\nmsgid \"\"\n\"Two\\n\"\n\"lines\"\nmsgstr \"\"\n"));
+    QVERIFY(!templ.contains("fuzzy"));
+    QVERIFY(!templ.contains("X-Qentra"));
+    r = run({"dump", pot});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("10\tOpen\n11\tTwo\\r\\nlines\n12\tOpen\n13\tTab\there\n"));
+
+    // As another tool would fill it: a language code, no boxes of ours.
+    QByteArray po = templ;
+    po.replace("\"Language: \\n\"", "\"Language: de-DE\\n\"");
+    po.replace("msgctxt \"11\"\nmsgid \"\"\n\"Two\\n\"\n\"lines\"\nmsgstr \"\"\n",
+               "msgctxt \"11\"\nmsgid \"\"\n\"Two\\n\"\n\"lines\"\nmsgstr \"\"\n\"Zwei\\n\"\n\"Zeilen\"\n");
+    QVERIFY(po != templ);
+    const QString dePo = path("de.po");
+    QVERIFY(writeFile(dePo, po));
+    r = run({"stats", enDll, dePo});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("Source strings num: 4\nDest empty strings: 3\n"));
+
+    // The ID box comes from the language code; the name is the translator's.
+    const QString deDll = path("app-de.dll");
+    QCOMPARE(run({"merge", enDll, dePo, "-o", deDll}).err, QByteArray("Please specify dest language's name.\n"));
+    QVERIFY(!QFile::exists(deDll));
+    r = run({"merge", enDll, dePo, "--lang-name", "Deutsch", "-o", deDll});
+    QCOMPARE(r.exitCode, 0);
+    r = run({"dump", deDll});
+    QCOMPARE(r.out, QByteArray("11\tZwei\\r\\nZeilen\n7000\t1031\n7001\tDeutsch\n"));
+}
+
+// Through PO or XLIFF and back: every text, box and mark survives, and an
+// auto-filled record travels as one needing review.
+void TestCli::interchangeRoundTrip_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("reviewMark");
+    QTest::newRow("PO") << "de.po" << QByteArray("#, fuzzy\nmsgctxt \"12\"");
+    QTest::newRow("XLIFF .xlf") << "de.xlf" << QByteArray("<target state=\"needs-review-translation\">");
+    QTest::newRow("XLIFF .xliff, any case") << "de.XLIFF" << QByteArray("<target state=\"needs-review-translation\">");
+}
+
+void TestCli::interchangeRoundTrip()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, reviewMark);
+    const QString exchange = path(name);
+    Run r = run({"merge", m_source, m_dest, "--auto-fill", "-o", exchange});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    const QByteArray bytes = readFile(exchange);
+    QVERIFY2(bytes.contains(reviewMark), bytes.constData());
+    QCOMPARE(bytes.count(reviewMark), 1);
+
+    // The boxes first, then every record in table order, untranslated ones
+    // with an empty text.
+    r = run({"dump", exchange});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8("7000\t1031\n7001\tDeutsch\n10\t\xC3\x96" "ffnen\n"
+                                                         "11\tZwei\\r\\nZeilen\n12\t\xC3\x96" "ffnen\n13\t\n"));
+
+    const QString back = path("back-" + name + ".txt");
+    r = run({"merge", m_source, exchange, "-o", back});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(readFile(back), utf16le(QString::fromUtf8("7000\t1031\t\r\n7001\tDeutsch\t\r\n"
+                                                       "10\t\xC3\x96" "ffnen\t\r\n11\tZwei\\r\\nZeilen\t\r\n"
+                                                       "12\t\xC3\x96" "ffnen\t\r\n")));
+    // Merged as the destination, the file's review mark is kept: written
+    // out again, the same record needs review.
+    const QString again = path("again-" + name);
+    QCOMPARE(run({"merge", m_source, exchange, "-o", again}).exitCode, 0);
+    QCOMPARE(readFile(again), bytes);
+}
+
+void TestCli::checkPoDestination()
+{
+    const QString source = path("po-check-en.txt");
+    QVERIFY(writeFile(source, utf16le(QString::fromUtf8(CheckSource))));
+    const QString po = path("po-check-de.po");
+    QVERIFY(writeFile(po, "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                          "msgctxt \"10\"\nmsgid \"&Open %s...\"\nmsgstr \"&\xC3\x96" "ffnen...\"\n\n"
+                          "msgctxt \"17\"\nmsgid \"%s of %d\"\nmsgstr \"%s von %d\"\n"));
+    const Run r = run({"check", source, po, "--checks", "placeholders"});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray("10\tplaceholders\t%s expected 1, found 0\n"));
+    QCOMPARE(r.err, QByteArray("1 finding in 1 of 2 checked records\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
