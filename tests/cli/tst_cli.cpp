@@ -118,7 +118,9 @@ void TestCli::help()
         for (const char *word : {"dump FILE", "merge SOURCE", "stats SOURCE", "--auto-fill", "--lang-id",
                                  "--lang-name", "-o OUTPUT", ".dll", "Exit status", "check SOURCE", "--checks LIST",
                                  "--json", "placeholders", "accelerators", "whitespace", "line-breaks", "escapes",
-                                 "punctuation", "untranslated"})
+                                 "punctuation", "untranslated", ".po", ".pot", ".xlf", ".xliff", "msgctxt",
+                                 "fuzzy", "needs-review-translation", "X-Qentra-Language-ID", "1031 is de-DE",
+                                 "merge app-en.dll -o app.pot", "merge app-en.dll de.po -o app-de.dll"})
             QVERIFY2(r.out.contains(word), word);
     }
 }
