@@ -293,8 +293,8 @@ void TfrmMain::pmi_LastSavingClick(QObject *Sender)
     if (!LastSavingAvailable)
         return;
     // The remembered saving stays as it is whatever this one gives: a failed
-    // repeat may simply be tried again.
-    if (LastSavingToDLL)
+    // repeat may simply be tried again. The window saves only these two forms.
+    if (Session.LastSavingForm == &FileForms::languageDll())
         SaveLanguageDLL(LastSavingFileName);
     else
         SaveLanguageText(LastSavingFileName);

@@ -98,7 +98,13 @@ TranslationSession::Saved TranslationSession::SaveAs(const QString &chosenName, 
     const Result boxes = CheckLanguageBoxes();
     if (!boxes)
         return {boxes, {}};
-    Saved saved = Write(ensureExtension(chosenName, form.extensions.value(0)), form);
+    // A name that already ends in one of the form's extensions (de.xliff,
+    // app.pot) keeps it; any other gets the first.
+    QString fileName = ensureExtension(chosenName, form.extensions.value(0));
+    for (const QString &ext : form.extensions)
+        if (ensureExtension(chosenName, ext) == chosenName)
+            fileName = chosenName;
+    Saved saved = Write(fileName, form);
     if (saved.result)
         RememberSaving(form);
     return saved;

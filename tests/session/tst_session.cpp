@@ -35,31 +35,39 @@ private slots:
     void formByName_data()
     {
         QTest::addColumn<QString>("fileName");
-        QTest::addColumn<bool>("dll");
-        QTest::newRow("dll") << "lang.dll" << true;
-        QTest::newRow("upper case") << "LANG.DLL" << true;
-        QTest::newRow("mixed, in a folder") << "/a/b/Lang.Dll" << true;
-        QTest::newRow("txt") << "lang.txt" << false;
-        QTest::newRow("no extension") << "lang" << false;
-        QTest::newRow("other extension") << "lang.csv" << false;
-        QTest::newRow("dll inside the name") << "lang.dll.txt" << false;
-        QTest::newRow("dll folder") << "x.dll/lang" << false;
-        QTest::newRow("bare dll without period") << "langdll" << false;
+        QTest::addColumn<QString>("form");
+        const QString dll = QStringLiteral("Language DLL"), text = QStringLiteral("Language text file");
+        const QString po = QStringLiteral("gettext PO"), xliff = QStringLiteral("XLIFF 1.2");
+        QTest::newRow("dll") << "lang.dll" << dll;
+        QTest::newRow("upper case") << "LANG.DLL" << dll;
+        QTest::newRow("mixed, in a folder") << "/a/b/Lang.Dll" << dll;
+        QTest::newRow("txt") << "lang.txt" << text;
+        QTest::newRow("no extension") << "lang" << text;
+        QTest::newRow("other extension") << "lang.csv" << text;
+        QTest::newRow("dll inside the name") << "lang.dll.txt" << text;
+        QTest::newRow("dll folder") << "x.dll/lang" << text;
+        QTest::newRow("bare dll without period") << "langdll" << text;
+        QTest::newRow("po") << "de.po" << po;
+        QTest::newRow("template") << "app.POT" << po;
+        QTest::newRow("xlf") << "de.xlf" << xliff;
+        QTest::newRow("xliff") << "de.Xliff" << xliff;
+        QTest::newRow("po inside the name") << "de.po.txt" << text;
+        QTest::newRow("bare po without period") << "demo" << text;
     }
     void formByName()
     {
         QFETCH(QString, fileName);
-        QFETCH(bool, dll);
-        const FileForm &form = FileForms::forFileName(fileName);
-        QCOMPARE(&form == &FileForms::languageDll(), dll);
-        QCOMPARE(&form == &FileForms::languageText(), !dll);
+        QFETCH(QString, form);
+        QCOMPARE(FileForms::forFileName(fileName).name, form);
     }
 
     void formByExtension()
     {
         QCOMPARE(FileForms::forExtension(QStringLiteral(".DLL")), &FileForms::languageDll());
         QCOMPARE(FileForms::forExtension(QStringLiteral(".txt")), &FileForms::languageText());
-        QCOMPARE(FileForms::forExtension(QStringLiteral(".po")), nullptr);
+        QCOMPARE(FileForms::forExtension(QStringLiteral(".pot")), &FileForms::gettextPo());
+        QCOMPARE(FileForms::forExtension(QStringLiteral(".XLIFF")), &FileForms::xliff());
+        QCOMPARE(FileForms::forExtension(QStringLiteral(".csv")), nullptr);
         // Each extension belongs to one form, or the registry order would decide.
         QStringList seen;
         for (const FileForm &form : FileForms::all()) {
@@ -129,6 +137,72 @@ private slots:
         QVERIFY(s.LastSavingAvailable);
         QCOMPARE(s.LastSavingFileName, path(QStringLiteral("out.txt")));
         QCOMPARE(s.RecordCount(), 4);
+    }
+
+    // PO and XLIFF are checked whole first: a bad one leaves every translation
+    // and both boxes as they were.
+    void badInterchangeChangesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("PO, open string") << "bad.po" << QByteArray("msgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"x\n");
+        QTest::newRow("XLIFF, cut short") << "bad.xlf" << QByteArray("<xliff version=\"1.2\"><file>");
+    }
+    void badInterchangeChangesNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        TranslationSession s;
+        QVERIFY(s.OpenSource(source()).ok);
+        QVERIFY(s.MergeDestination(destination()).ok);
+        const Result r = s.MergeDestination(writeFixtureFile(path(name), bytes));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.startsWith(path(name) + QLatin1Char(':')), qPrintable(r.message));
+        QCOMPARE(s.Records.CellText(1, ColDest), QStringLiteral("Öffnen"));
+        QCOMPARE(s.Records.CellText(2, ColDest), QStringLiteral("Speichern"));
+        QCOMPARE(s.Language.id, QStringLiteral("1031"));
+        QCOMPARE(s.Language.name, QStringLiteral("Deutsch"));
+        QCOMPARE(s.EmptyDestCount, 2);
+    }
+
+    // Saved as PO or XLIFF and merged back: the texts, the boxes and the
+    // auto-filled mark come back; the write leaves the marks alone (the file
+    // keeps them), and XLIFF names the source file as its original.
+    void interchangeSaveAndMerge_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("PO") << "out" << "out.po";
+        QTest::newRow("XLIFF, its second extension kept") << "out.xliff" << "out.xliff";
+        QTest::newRow("XLIFF, an extension of another form") << "out.po" << "out.po.xlf";
+    }
+    void interchangeSaveAndMerge()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        TranslationSession s;
+        QVERIFY(s.OpenSource(source()).ok);
+        QVERIFY(s.MergeDestination(destination()).ok);
+        QCOMPARE(s.AutoFill(), QList<int>{4});
+        const FileForm &form = FileForms::forFileName(written);
+        const TranslationSession::Saved saved = s.SaveAs(path(chosen), form);
+        QVERIFY2(saved.result.ok, qPrintable(saved.result.message));
+        QVERIFY(saved.markedRows.isEmpty());
+        QCOMPARE(s.Records.GetMark(4), MarkAutoFilled);
+        QCOMPARE(s.LastSavingFileName, path(written));
+        if (&form == &FileForms::xliff())
+            QVERIFY(readFile(path(written)).contains("original=\"en.txt\""));
+
+        TranslationSession back;
+        QVERIFY(back.OpenSource(source()).ok);
+        QVERIFY(back.MergeDestination(path(written)).ok);
+        QCOMPARE(back.Language.id, QStringLiteral("1031"));
+        QCOMPARE(back.Language.name, QStringLiteral("Deutsch"));
+        QCOMPARE(back.EmptyDestCount, 1);
+        for (int row = 1; row <= 4; ++row) {
+            QCOMPARE(back.Records.CellText(row, ColDest), s.Records.CellText(row, ColDest));
+            QCOMPARE(back.Records.GetMark(row), s.Records.GetMark(row));
+        }
     }
 
     // Which saving Ctrl+S repeats, through saves, merges and resets.
