@@ -1,5 +1,6 @@
 #include "app/QentraApplication.h"
 #include "app/DialogSeam.h"
+#include "QentraVersion.h"
 
 #include <QIcon>
 #include <new>
@@ -14,8 +15,8 @@ QentraApplication::QentraApplication(int &argc, char **argv) : QApplication(argc
     qentraInitResources();
     setApplicationName(QStringLiteral("Qentra Translator"));
     setApplicationDisplayName(QStringLiteral("Qentra Translator"));
-    setApplicationVersion(QStringLiteral("1.1"));
-    setDesktopFileName(QStringLiteral("qentra-translator"));
+    setApplicationVersion(QString::fromLatin1(QentraVersion));
+    setDesktopFileName(QStringLiteral("org.qentra.Translator"));
     setWindowIcon(QIcon(QStringLiteral(":/qentra/qentra-translator.png")));
 }
 

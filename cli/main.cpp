@@ -8,6 +8,7 @@
 #include "records/Navigation.h"
 #include "records/RecordTable.h"
 #include "textfile/LanguageTextFile.h"
+#include "QentraVersion.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +27,8 @@ const char UsageText[] =
     "usage: qentra-lang dump FILE\n"
     "       qentra-lang merge SOURCE [DESTINATION] -o OUTPUT [--auto-fill] [--lang-id TEXT] [--lang-name TEXT]\n"
     "       qentra-lang stats SOURCE [DESTINATION]\n"
-    "       qentra-lang --help\n";
+    "       qentra-lang --help\n"
+    "       qentra-lang --version\n";
 
 const char HelpText[] =
     "Reads and writes the language files of Qentra: language DLLs and language\n"
@@ -59,6 +61,9 @@ const char HelpText[] =
     "\n"
     "  --help, -h\n"
     "      Prints this text.\n"
+    "\n"
+    "  --version\n"
+    "      Prints the program's name and version.\n"
     "\n"
     "Exit status: 0 on success; 1 when a file cannot be read or saved, with the\n"
     "message the window would show on standard error; 2 on a usage error.\n";
@@ -246,6 +251,10 @@ int main(int argc, char **argv)
         return usageError(QStringLiteral("no command given"));
     if (isHelp(args.first()))
         return printHelp();
+    if (args.first() == QLatin1String("--version")) {
+        std::printf("qentra-lang %s\n", QentraVersion);
+        return ExitOk;
+    }
 
     const QString command = args.takeFirst();
     const bool merge = command == QLatin1String("merge");
