@@ -11,6 +11,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "check-package: run as root: the last check switches to the user nobody with setpriv" >&2
+  exit 1
+fi
 "$root/scripts/install-deps.sh" lintian desktop-file-utils appstream man-db bash-completion \
   xvfb x11-utils xdotool
 
