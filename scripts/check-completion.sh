@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Checks the bash completion of qentra-lang: scripts/check-completion.sh FILE,
-# FILE being the completion script to test (the installed copy).
+# Checks the bash completion of qentra-lang:
+#   scripts/check-completion.sh COMPLETION PROGRAM
+# COMPLETION is the completion script to test (the installed copy), PROGRAM
+# the qentra-lang it belongs to: the commands and options it offers must be
+# the ones the program's usage lines name, so a command added to the program
+# and not to the completion fails here.
 set -uo pipefail
 completion="$1"
+program="$2"
 # shellcheck disable=SC1091
 source /usr/share/bash-completion/bash_completion
 # shellcheck disable=SC1090
@@ -38,12 +43,26 @@ expect()
     fi
 }
 
-expect 'qentra-lang ' '--help --version dump merge stats'
+# The usage lines: "usage: qentra-lang WORD ..." and "       qentra-lang WORD ...".
+mapfile -t usage < <("$program" --help | sed -n '1,/^$/s/^\(usage:\)\{0,1\} *qentra-lang //p')
+[ ${#usage[@]} -gt 0 ] || { echo "no usage lines from $program --help" >&2; exit 1; }
+sorted() { printf '%s\n' "$@" | sed '/^$/d' | sort -u | tr '\n' ' ' | sed 's/ $//'; }
+first_words=()
+for line in "${usage[@]}"; do
+    first_words+=("${line%% *}")
+done
+expect 'qentra-lang ' "$(sorted "${first_words[@]}")"
+for line in "${usage[@]}"; do
+    command="${line%% *}"
+    [[ $command == -* ]] && continue
+    rest="${line#"$command"}"
+    mapfile -t options < <(grep -o -- ' \[\{0,1\}-[-a-z]*' <<<"$rest" | tr -d ' [')
+    expect "qentra-lang $command x -" "$(sorted "${options[@]}" --help --)"
+done
 expect 'qentra-lang m' 'merge'
 expect 'qentra-lang --version ' ''
 expect 'qentra-lang dump ' 'DE.DLL de.txt en.dll fr.po fr.pot it.xlf it.xliff sub'
 expect 'qentra-lang stats en.dll ' 'DE.DLL de.txt en.dll fr.po fr.pot it.xlf it.xliff sub'
-expect 'qentra-lang dump -' '-- --help'
 expect 'qentra-lang merge en.dll --' '-- --auto-fill --help --lang-id --lang-name'
 expect 'qentra-lang merge en.dll -o ' 'DE.DLL de.txt en.dll fr.po it.xlf it.xliff sub'
 expect 'qentra-lang merge en.dll --lang-name ' ''

@@ -75,9 +75,14 @@ for page in qentra-translator qentra-lang; do
   grep -q "^NAME" <<<"$rendered" || fail "man $page renders no NAME section"
   grep -q "Qentra Translator $version" <<<"$rendered" || fail "man $page does not show version $version"
 done
+# Every command and option of qentra-lang's usage lines has its place in the page.
+lang_page="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/qentra-lang.1.gz" 2>&1)"
+while read -r word; do
+  grep -qF -- "qentra-lang $word" <<<"$lang_page" || fail "man qentra-lang lacks the synopsis line for $word"
+done < <("$pkg/usr/bin/qentra-lang" --help | sed -n '1,/^$/s/^\(usage:\)\{0,1\} *qentra-lang \([^ ]*\).*/\2/p')
 
 step "bash completion"
-"$root/scripts/check-completion.sh" "$share/bash-completion/completions/qentra-lang"
+"$root/scripts/check-completion.sh" "$share/bash-completion/completions/qentra-lang" "$pkg/usr/bin/qentra-lang"
 
 step "unpacked programs: --version and merge"
 lang="$pkg/usr/bin/qentra-lang"
