@@ -7,7 +7,7 @@
 # and not to the completion fails here.
 set -uo pipefail
 completion="$1"
-program="$2"
+program="$(realpath "$2")"
 # shellcheck disable=SC1091
 source /usr/share/bash-completion/bash_completion
 # shellcheck disable=SC1090
@@ -68,6 +68,13 @@ expect 'qentra-lang merge en.dll -o ' 'DE.DLL de.txt en.dll fr.po it.xlf it.xlif
 expect 'qentra-lang merge en.dll --lang-name ' ''
 expect 'qentra-lang merge --lang-id 1031 en.dll de.txt -o de.dll --auto' '--auto-fill'
 expect 'qentra-lang merge -- -' ''
+expect 'qentra-lang check en.dll de.txt --json ' 'DE.DLL de.txt en.dll fr.po fr.pot it.xlf it.xliff sub'
+expect 'qentra-lang check en.dll --checks escapes,p' 'escapes,placeholders escapes,punctuation'
+expect 'qentra-lang merge en.dll --checks ' ''
+# The names of the checks, as the help lists them below "The checks:".
+mapfile -t check_names < <("$program" --help | sed -n '/The checks:/,/--checks/p' | sed -n 's/^        \([a-z-]\{1,\}\)  .*/\1/p')
+[ ${#check_names[@]} -gt 0 ] || { echo "no check names in $program --help" >&2; exit 1; }
+expect 'qentra-lang check en.dll --checks ' "$(sorted "${check_names[@]}")"
 expect 'qentra-lang stats -o ' ''
 
 if ((failures > 0)); then
