@@ -2,7 +2,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include "tests/TestIo.h"
+#include "tests/support/TestIo.h"
 #include <QtTest>
 
 namespace {

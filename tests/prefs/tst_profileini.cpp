@@ -1,31 +1,16 @@
 #include "prefs/ProfileIni.h"
+#include "tests/support/Guards.h"
+#include "tests/support/TestIo.h"
 
 #include <QtTest>
-#include <QStringEncoder>
 #include <QTemporaryDir>
-
-#include <unistd.h>
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
+QByteArray readAll(const QString &path) { return TestIo::readFile(path); }
+bool writeAll(const QString &path, const QByteArray &bytes) { return TestIo::writeFile(path, bytes); }
 
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray utf16le(const QString &text)
-{
-    return QByteArray("\xFF\xFE", 2) + QStringEncoder(QStringConverter::Utf16LE)(text);
-}
+QByteArray utf16le(const QString &text) { return TestIo::languageText(text); }
 
 QList<QPair<QString, QString>> designTexts()
 {
@@ -284,14 +269,18 @@ void TestProfileIni::configPathFallsBackWhenFolderCannotBeWritten()
 
 void TestProfileIni::configPathFallsBackForReadOnlyFolder()
 {
-    if (::geteuid() == 0)
-        QSKIP("root may write into read-only folders");
     QTemporaryDir dir;
+    const auto reachable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), reachable | QFile::WriteOwner));
     const QString exeDir = dir.filePath(QStringLiteral("usr/bin"));
     QVERIFY(QDir().mkpath(exeDir));
-    QVERIFY(QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(exeDir, reachable));
     const QString userDir = dir.filePath(QStringLiteral("home"));
-    QCOMPARE(ConfigFilePathIn(exeDir, userDir), QDir(userDir).filePath(QStringLiteral("config.ini")));
+    {
+        TestIo::AsOrdinaryUser user;
+        QCOMPARE(ConfigFilePathIn(exeDir, userDir), QDir(userDir).filePath(QStringLiteral("config.ini")));
+    }
     QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
