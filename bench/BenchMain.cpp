@@ -10,6 +10,7 @@
 #include "bench/BenchData.h"
 #include "bench/BenchReport.h"
 #include "bench/BenchScenarios.h"
+#include "bench/HostileModules.h"
 #include "bench/PeakMemory.h"
 
 #include <QApplication>
@@ -100,6 +101,11 @@ int main(int argc, char **argv)
         recordsBySize[ids] = scenarios.recordCount(ids);
     }
     scenarios.registerAll(reps);
+    const QString hostile = HostileModules::registerScenarios(reps);
+    if (!hostile.isEmpty()) {
+        std::fprintf(stderr, "hostile modules are not usable: %s\n", qPrintable(hostile));
+        return 1;
+    }
 
     MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -108,5 +114,6 @@ int main(int argc, char **argv)
     std::vector<MemoryFigure> memory = measurePeakMemory(scenarios.directory(sizes.back()),
                                                          scenarios.sourceUtf16Bytes(sizes.back()));
     printSummary(collector, scenarios.operations(), sizes, recordsBySize, memory);
+    HostileModules::printSummary(collector, sizes.back());
     return 0;
 }

@@ -38,7 +38,9 @@ const char HelpText[] =
     "      Prints the strings read from FILE in file order, one per line in\n"
     "      UTF-8: the ID, a TAB, the text with line breaks held as the four\n"
     "      characters \\r\\n. The reserved strings 7000 (language ID) and 7001\n"
-    "      (language name) are printed like any other.\n"
+    "      (language name) are printed like any other. When a language DLL\n"
+    "      cannot be read, a second line on standard error says why (which\n"
+    "      structure, at which offset).\n"
     "\n"
     "  merge SOURCE [DESTINATION] -o OUTPUT [options]\n"
     "      Does what a translator does in the window: opens SOURCE as the\n"
@@ -150,8 +152,14 @@ int runDump(const QStringList &positional)
         out += text.toUtf8();
         out += '\n';
     });
-    if (!read)
-        return failed(read);
+    if (!read) {
+        // Why exactly, for whoever looks closer than the window's message.
+        if (!read.reason.isEmpty())
+            writeErr(read.message + QLatin1Char('\n') + read.reason + QLatin1Char('\n'));
+        else
+            writeErr(read.message + QLatin1Char('\n'));
+        return ExitFailed;
+    }
     writeOut(out);
     return ExitOk;
 }

@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!text.contains(QChar(u'\n')), QStringLiteral("unescaped LF in ID %1").arg(id));
         FUZZ_CHECK(!text.contains(QChar(u'\0')), QStringLiteral("NUL kept in ID %1").arg(id));
     });
-    if (!r.ok)
+    if (!r.ok) {
         FUZZ_CHECK(r.message == QStringLiteral("Can't load language DLL: fuzz.dll"), r.message);
+        FUZZ_CHECK(!r.reason.isEmpty(), QStringLiteral("a refusal without a reason"));
+    }
     return 0;
 }

@@ -20,7 +20,7 @@ Values hotKeyValues(const ProfileIni &ini)
         if (v) {
             FUZZ_CHECK(!v->isEmpty(), QString::fromLatin1(e.key));
             FUZZ_CHECK(v->size() <= ProfileIni::kMaxValueChars, *v);
-            FUZZ_CHECK(!v->contains(QChar(u'\n')), *v);
+            FUZZ_CHECK(!v->contains(QChar(u'\n')) && !v->contains(QChar(u'\r')), *v);
         }
         out.append(v);
         // Whatever the value, turning it into a shortcut must be safe.

@@ -11,7 +11,6 @@ constexpr std::size_t Size = 1536;
 
 // Where the writer finds the fields it recomputes.
 constexpr std::uint32_t PeOffset = 0xB0;
-constexpr std::uint32_t OptionalHeader = 0xC8;
 constexpr std::uint32_t SizeOfInitializedData = 0xD0;
 constexpr std::uint32_t SizeOfImage = 0x100;
 constexpr std::uint32_t CheckSum = 0x108;

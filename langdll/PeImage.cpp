@@ -1,43 +1,65 @@
 #include "langdll/PeImage.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::uint16_t PeMagic32 = 0x10B;
 constexpr std::uint16_t PeMagic64 = 0x20B;
 constexpr std::uint64_t FileHeaderSize = 20;
 constexpr std::uint64_t SectionHeaderSize = 40;
 constexpr std::uint32_t ResourceDirectoryIndex = 2;
+
+QString hex(std::uint64_t v)
+{
+    return QStringLiteral("0x") + QString::number(v, 16).toUpper();
+}
+
+std::optional<PeImage> refuse(QString *whyNot, const QString &reason)
+{
+    if (whyNot)
+        *whyNot = reason;
+    return std::nullopt;
+}
 } // namespace
 
-std::optional<PeImage> PeImage::parse(QByteArrayView bytes)
+std::optional<PeImage> PeImage::parse(QByteArrayView bytes, QString *whyNot)
 {
     PeImage image;
     image.m_reader = ByteReader(bytes);
     const ByteReader &r = image.m_reader;
 
     if (r.u8(0) != std::uint8_t('M') || r.u8(1) != std::uint8_t('Z'))
-        return std::nullopt;
+        return refuse(whyNot, QStringLiteral("no MZ signature at offset 0"));
     const auto lfanew = r.u32(0x3C);
     if (!lfanew)
-        return std::nullopt;
+        return refuse(whyNot, QStringLiteral("DOS header cut off before e_lfanew at offset 0x3C (file of %1 bytes)")
+                                  .arg(r.size()));
     const std::uint64_t pe = *lfanew;
     if (r.u32(pe) != std::uint32_t(0x00004550)) // "PE\0\0"
-        return std::nullopt;
+        return refuse(whyNot, QStringLiteral("no PE signature at offset %1 (e_lfanew)").arg(hex(pe)));
 
     const std::uint64_t fileHeader = pe + 4;
     if (!r.contains(fileHeader, FileHeaderSize))
-        return std::nullopt;
+        return refuse(whyNot, QStringLiteral("COFF file header at offset %1 cut off").arg(hex(fileHeader)));
     const std::uint16_t sectionCount = *r.u16(fileHeader + 2);
     const std::uint16_t optionalSize = *r.u16(fileHeader + 16);
     const std::uint64_t optional = fileHeader + FileHeaderSize;
 
     const auto magic = r.u16(optional);
+    if (!magic)
+        return refuse(whyNot, QStringLiteral("optional header at offset %1 cut off").arg(hex(optional)));
     if (magic != PeMagic32 && magic != PeMagic64)
-        return std::nullopt;
-    image.m_pe32Plus = magic == PeMagic64;
+        return refuse(whyNot, QStringLiteral("optional header at offset %1 has the unknown magic %2")
+                                  .arg(hex(optional), hex(*magic)));
     // The fixed part ends with NumberOfRvaAndSizes; the directories follow.
-    const std::uint64_t fixedSize = image.m_pe32Plus ? 112 : 96;
-    if (optionalSize < fixedSize || !r.contains(optional, fixedSize))
-        return std::nullopt;
+    const std::uint64_t fixedSize = magic == PeMagic64 ? 112 : 96;
+    if (optionalSize < fixedSize)
+        return refuse(whyNot, QStringLiteral("optional header at offset %1 declared as %2 bytes, at least %3 needed")
+                                  .arg(hex(optional))
+                                  .arg(optionalSize)
+                                  .arg(fixedSize));
+    if (!r.contains(optional, fixedSize))
+        return refuse(whyNot, QStringLiteral("optional header at offset %1 cut off").arg(hex(optional)));
 
     const std::uint32_t headerSize = *r.u32(optional + 60);
     image.m_headerBytes = headerSize < r.size() ? headerSize : r.size();
@@ -48,65 +70,68 @@ std::optional<PeImage> PeImage::parse(QByteArrayView bytes)
     if (dirCount > ResourceDirectoryIndex) {
         const std::uint64_t entry = optional + fixedSize + 8 * ResourceDirectoryIndex;
         const auto rva = r.u32(entry);
-        const auto size = r.u32(entry + 4);
-        if (!rva || !size)
-            return std::nullopt;
+        if (!rva || !r.u32(entry + 4))
+            return refuse(whyNot, QStringLiteral("resource data directory at offset %1 cut off").arg(hex(entry)));
         image.m_resourceRva = *rva;
-        image.m_resourceSize = *size;
     }
 
     if (sectionCount == 0)
-        return std::nullopt;
+        return refuse(whyNot, QStringLiteral("no sections (COFF file header at offset %1)").arg(hex(fileHeader)));
     const std::uint64_t table = optional + optionalSize;
     if (!r.contains(table, SectionHeaderSize * sectionCount))
-        return std::nullopt;
-    image.m_sections.reserve(sectionCount);
+        return refuse(whyNot, QStringLiteral("section table at offset %1 (%2 sections) runs past the end of the file "
+                                             "(%3 bytes)")
+                                  .arg(hex(table))
+                                  .arg(sectionCount)
+                                  .arg(r.size()));
+
+    std::vector<Region> sections;
+    sections.reserve(sectionCount);
     for (std::uint64_t i = 0; i < sectionCount; ++i) {
         const std::uint64_t h = table + i * SectionHeaderSize;
-        Section s;
-        s.virtualSize = *r.u32(h + 8);
-        s.virtualAddress = *r.u32(h + 12);
+        const std::uint64_t virtualSize = *r.u32(h + 8);
+        const std::uint64_t virtualAddress = *r.u32(h + 12);
         const std::uint64_t rawSize = *r.u32(h + 16);
-        s.rawOffset = *r.u32(h + 20);
-        const std::uint64_t rest = s.rawOffset < r.size() ? r.size() - s.rawOffset : 0;
-        s.rawSize = rawSize < rest ? rawSize : rest;
-        image.m_sections.push_back(s);
+        const std::uint64_t rawOffset = *r.u32(h + 20);
+        const std::uint64_t rest = rawOffset < r.size() ? r.size() - rawOffset : 0;
+        const std::uint64_t present = std::min(rawSize, rest);
+        // A section spans its virtual size (or its raw size when that is 0);
+        // only the part backed by file bytes can be read.
+        const std::uint64_t extent = virtualSize != 0 ? virtualSize : present;
+        if (extent == 0)
+            continue;
+        sections.push_back({virtualAddress, virtualAddress + extent, virtualAddress + std::min(extent, present),
+                            virtualAddress, rawOffset});
+    }
+    // Sorted once; where sections overlap, the one that starts lower keeps
+    // the range (stable, so of two at one address the first in the table).
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const Region &a, const Region &b) { return a.begin < b.begin; });
+    std::uint64_t covered = 0;
+    for (Region s : sections) {
+        s.begin = std::max(s.begin, covered);
+        if (s.begin >= s.end)
+            continue;
+        covered = s.end;
+        image.m_regions.push_back(s);
     }
     return image;
 }
 
 std::optional<PeImage::Span> PeImage::locate(std::uint64_t rva) const
 {
-    for (const Section &s : m_sections) {
-        // A section spans its virtual size (or its raw size when that is 0);
-        // only the part backed by file bytes can be read.
-        const std::uint64_t extent = s.virtualSize != 0 ? s.virtualSize : s.rawSize;
-        if (rva < s.virtualAddress || rva - s.virtualAddress >= extent)
-            continue;
-        const std::uint64_t backed = extent < s.rawSize ? extent : s.rawSize;
-        const std::uint64_t into = rva - s.virtualAddress;
-        if (into >= backed)
-            return std::nullopt;
-        return Span{s.rawOffset + into, backed - into};
+    auto it = std::upper_bound(m_regions.begin(), m_regions.end(), rva,
+                               [](std::uint64_t v, const Region &s) { return v < s.begin; });
+    if (it != m_regions.begin()) {
+        const Region &s = *(it - 1);
+        if (rva < s.end) {
+            if (rva >= s.backedEnd)
+                return std::nullopt;
+            return Span{s.rawOffset + (rva - s.sectionRva), s.backedEnd - rva};
+        }
     }
     // The headers are mapped at RVA 0 exactly as they lie in the file.
     if (rva < m_headerBytes)
         return Span{rva, m_headerBytes - rva};
     return std::nullopt;
-}
-
-std::optional<std::uint16_t> PeImage::u16AtRva(std::uint64_t rva) const
-{
-    const auto span = locate(rva);
-    if (!span || span->available < 2)
-        return std::nullopt;
-    return m_reader.u16(span->offset);
-}
-
-std::optional<std::uint32_t> PeImage::u32AtRva(std::uint64_t rva) const
-{
-    const auto span = locate(rva);
-    if (!span || span->available < 4)
-        return std::nullopt;
-    return m_reader.u32(span->offset);
 }

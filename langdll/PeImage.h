@@ -1,6 +1,7 @@
 #pragma once
 #include "langdll/ByteReader.h"
 #include <QByteArrayView>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -11,14 +12,6 @@
 class PeImage
 {
 public:
-    struct Section
-    {
-        std::uint32_t virtualAddress = 0;
-        std::uint32_t virtualSize = 0;
-        std::uint32_t rawOffset = 0;
-        std::uint64_t rawSize = 0; // clamped to the bytes the file really has
-    };
-
     // Where an RVA lands in the file and how many file bytes of its region
     // (section or headers) follow from there.
     struct Span
@@ -29,23 +22,31 @@ public:
 
     // Empty when the bytes are not a usable image: not MZ/PE, headers
     // truncated or out of range, no sections, section table past the end.
-    static std::optional<PeImage> parse(QByteArrayView bytes);
+    // whyNot then names the structure and its offset.
+    static std::optional<PeImage> parse(QByteArrayView bytes, QString *whyNot = nullptr);
 
     const ByteReader &reader() const { return m_reader; }
-    const std::vector<Section> &sections() const { return m_sections; }
-    bool isPe32Plus() const { return m_pe32Plus; }
     std::uint32_t resourceRva() const { return m_resourceRva; }
-    std::uint32_t resourceSize() const { return m_resourceSize; }
 
+    // A binary search in the regions sorted once by parse, so a module of
+    // many sections costs no more per lookup than one of a few.
     std::optional<Span> locate(std::uint64_t rva) const;
-    std::optional<std::uint16_t> u16AtRva(std::uint64_t rva) const;
-    std::optional<std::uint32_t> u32AtRva(std::uint64_t rva) const;
 
 private:
+    // The RVA range a section claims: sections are sorted by address and
+    // clipped where an earlier one already covers the range, so the regions
+    // never overlap. Only [begin, backedEnd) has file bytes.
+    struct Region
+    {
+        std::uint64_t begin = 0;
+        std::uint64_t end = 0;
+        std::uint64_t backedEnd = 0;
+        std::uint64_t sectionRva = 0; // where the section's raw bytes start
+        std::uint64_t rawOffset = 0;
+    };
+
     ByteReader m_reader;
-    std::vector<Section> m_sections;
+    std::vector<Region> m_regions;
     std::uint64_t m_headerBytes = 0;
-    bool m_pe32Plus = false;
     std::uint32_t m_resourceRva = 0;
-    std::uint32_t m_resourceSize = 0;
 };

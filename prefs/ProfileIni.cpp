@@ -37,17 +37,18 @@ QStringView trimBlanks(QStringView s)
     return s.mid(b, e - b);
 }
 
-// The section name of a "[name]" line, or nullopt for any other line.
+// The section name of a "[name]" line, or nullopt for any other line; a
+// line that opens a bracket it never closes does not start a section.
 std::optional<QStringView> sectionName(QStringView line)
 {
     const QStringView t = trimBlanks(line);
     if (!t.startsWith(u'['))
         return std::nullopt;
-    QStringView inner = t.mid(1);
+    const QStringView inner = t.mid(1);
     const qsizetype close = inner.indexOf(u']');
-    if (close >= 0)
-        inner = inner.left(close);
-    return trimBlanks(inner);
+    if (close < 0)
+        return std::nullopt;
+    return trimBlanks(inner.left(close));
 }
 
 // The key of a "key=value" line, or nullopt when the line has no '='.
@@ -102,29 +103,24 @@ void ProfileIni::loadFromBytes(const QByteArray &bytes)
         }
     }
 
+    // CR LF, a lone LF and a lone CR each end a line, anywhere in the file.
     bool firstEnd = true;
     qsizetype pos = 0;
     while (pos < text.size()) {
-        const qsizetype nl = text.indexOf(u'\n', pos);
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
         Line line;
-        if (nl < 0) {
-            line.text = text.mid(pos);
-            pos = text.size();
-        } else {
-            qsizetype textEnd = nl;
-            if (textEnd > pos && text[textEnd - 1] == u'\r') {
-                --textEnd;
-                line.end = QStringLiteral("\r\n");
-            } else {
-                line.end = QStringLiteral("\n");
-            }
-            line.text = text.mid(pos, textEnd - pos);
-            pos = nl + 1;
+        line.text = text.mid(pos, end - pos);
+        if (end < text.size()) {
+            const bool crLf = text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n';
+            line.end = crLf ? QStringLiteral("\r\n") : QString(text[end]);
             if (firstEnd) {
                 m_newLineEnd = line.end;
                 firstEnd = false;
             }
         }
+        pos = end + line.end.size();
         m_lines.append(std::move(line));
     }
 }
@@ -214,7 +210,13 @@ void ProfileIni::setValue(const QString &section, const QString &key, const QStr
             --insertAt;
         if (m_lines[insertAt - 1].end.isEmpty())
             m_lines[insertAt - 1].end = m_newLineEnd;
-        m_lines.insert(insertAt, Line{newText, m_newLineEnd});
+        QString end = m_newLineEnd;
+        // A lone CR before an empty line ended by LF would read back as one
+        // CR LF, and that blank line would be gone.
+        if (end == u"\r" && insertAt < m_lines.size() && m_lines[insertAt].text.isEmpty()
+            && m_lines[insertAt].end.startsWith(u'\n'))
+            end = QStringLiteral("\r\n");
+        m_lines.insert(insertAt, Line{newText, end});
         return;
     }
     if (!m_lines.isEmpty() && m_lines.last().end.isEmpty()) {

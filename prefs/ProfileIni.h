@@ -22,7 +22,7 @@
 //   line of its section, or adds the section at the end of the file. Every
 //   other byte of the file stays as it was, including its encoding (UTF-8
 //   with or without BOM, UTF-16 with BOM, or any 8-bit code page) and the end
-//   of each of its lines (CR LF or LF). Added lines take the file's first
+//   of each of its lines (CR LF, LF or a lone CR, each of which ends a line). Added lines take the file's first
 //   line end, LF in a new file.
 class ProfileIni
 {
@@ -49,7 +49,7 @@ private:
     struct Line
     {
         QString text;
-        QString end; // "\r\n", "\n" or "" (last line without a line end)
+        QString end; // "\r\n", "\n", "\r" or "" (last line without a line end)
     };
 
     int findSection(QStringView section) const;

@@ -3,13 +3,16 @@
 #include <utility>
 
 // Errors in the core are values: the window turns the message into the box
-// the command calls for, the command line prints it.
+// the command calls for, the command line prints it. The message is the
+// user's fixed text; the reason, when there is one, says what exactly was
+// wrong (which structure, which offset) for those who look closer.
 struct Result
 {
     bool ok = true;
     QString message;
+    QString reason;
 
     static Result success() { return {}; }
-    static Result failure(QString msg) { return {false, std::move(msg)}; }
+    static Result failure(QString msg, QString why = {}) { return {false, std::move(msg), std::move(why)}; }
     explicit operator bool() const { return ok; }
 };

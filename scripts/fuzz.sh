@@ -2,10 +2,13 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehavior-
 # Sanitizer) into build-fuzz/ and fuzzes each for a while.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   scripts/fuzz.sh [--large] [SECONDS] [TARGET...]
 #
 # SECONDS per target (default 60); TARGET names such as langdll_read (default:
-# every fuzz/corpus/<target>/). The seed corpus in fuzz/corpus/<target>/ is
+# every fuzz/corpus/<target>/). Inputs stay within 64 KB, where the fuzzer is
+# fastest; --large lets them grow to 4 MB, since some faults (work that grows
+# with the product of two counts in a module) only show in large inputs: run
+# it now and then, not every time. The seed corpus in fuzz/corpus/<target>/ is
 # copied to build-fuzz/fuzz-work/<target>/, where the inputs the fuzzer finds
 # collect; crashing inputs go to build-fuzz/fuzz-artifacts/<target>/, which
 # each run of that target starts empty. Copy a crashing input into
@@ -13,6 +16,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+max_len=65536
+if [ "${1:-}" = "--large" ]; then
+  max_len=$((4 * 1024 * 1024))
+  shift
+fi
 seconds="${1:-60}"
 shift || true
 
@@ -45,11 +53,11 @@ for t in "${targets[@]}"; do
   # the seeds, never the seed folder itself.
   cp -n "fuzz/corpus/$t"/* "$work"/ 2>/dev/null || true
   log="$build/fuzz-work/$t.log"
-  echo "== $t: ${seconds}s"
+  echo "== $t: ${seconds}s, inputs up to $max_len bytes"
   set +e
   # -fork with -ignore_crashes keeps fuzzing after a crash, so one run
   # collects every crash it can find in the time given.
-  "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
+  "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len="$max_len" \
     -print_final_stats=1 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1
   set -e

@@ -187,6 +187,9 @@ void TestCli::failures_data()
                                        << "The file is Invalid and cannot be used" << "";
     QTest::newRow("text file not a DLL") << QStringList{"stats", "SRC", "OUT/notpe.dll"}
                                          << "Can't load language DLL: OUT/notpe.dll" << "";
+    QTest::newRow("dump names why a module is refused")
+        << QStringList{"dump", "OUT/notpe.dll"}
+        << "Can't load language DLL: OUT/notpe.dll\nno MZ signature at offset 0" << "";
 }
 
 void TestCli::failures()

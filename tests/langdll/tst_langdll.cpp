@@ -189,6 +189,8 @@ private slots:
     void unreadableFilesFail();
     void damagedModules_data();
     void damagedModules();
+    void refusalReasons_data();
+    void refusalReasons();
 
     void integerConversion_data();
     void integerConversion();
@@ -255,22 +257,26 @@ void TestLangDll::readsFixtures()
 void TestLangDll::unreadableFilesFail_data()
 {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
     static QTemporaryDir dir;
     const QString empty = dir.filePath(QStringLiteral("empty.dll"));
     QFile(empty).open(QIODevice::WriteOnly);
-    QTest::newRow("text file named .dll") << fixture(QStringLiteral("text.dll"));
-    QTest::newRow("empty file") << empty;
-    QTest::newRow("missing file") << dir.filePath(QStringLiteral("missing.dll"));
-    QTest::newRow("a folder") << dir.path();
+    QTest::newRow("text file named .dll") << fixture(QStringLiteral("text.dll")) << "no MZ signature at offset 0";
+    QTest::newRow("empty file") << empty << "no MZ signature at offset 0";
+    QTest::newRow("missing file") << dir.filePath(QStringLiteral("missing.dll"))
+                                  << "cannot be opened: No such file or directory";
+    QTest::newRow("a folder") << dir.path() << "a folder, not a file";
 }
 
 void TestLangDll::unreadableFilesFail()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     int calls = 0;
     const Result r = readLanguageDll(path, [&](const QString &, const QString &) { ++calls; });
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("Can't load language DLL: ") + QFileInfo(path).absoluteFilePath());
+    QCOMPARE(r.reason, reason);
     QCOMPARE(calls, 0);
 }
 
@@ -327,11 +333,75 @@ void TestLangDll::damagedModules_data()
         put32(b, Optional + 112, 0x400);
         QTest::newRow("resource tree inside the headers") << b << true << SampleStrings;
     }
+    {
+        // Three sections, listed out of address order; the resources lie in
+        // the middle one.
+        QByteArray b = good;
+        put16(b, PeAt + 6, 3);
+        for (int i = 1; i < 3; ++i)
+            memcpy(b.data() + SectionHeader + 40 * i, b.constData() + SectionHeader, 40);
+        put32(b, SectionHeader + 12, 0x5000);
+        put32(b, SectionHeader + 16, 0);
+        put32(b, SectionHeader + 40 * 2 + 12, 0x3000);
+        put32(b, SectionHeader + 40 * 2 + 16, 0);
+        QTest::newRow("sections out of address order") << b << true << SampleStrings;
+    }
     QTest::newRow("type entry loops to the root") << treePatched(20, Sub | 0) << true << none;
     QTest::newRow("name entry loops to the type directory")
         << treePatched(tree.nameEntries[0] + 4, Sub | tree.typeDir) << true << QStringList{SampleStrings[2]};
+    QTest::newRow("name entry loops to the root")
+        << treePatched(tree.nameEntries[0] + 4, Sub | 0) << true << QStringList{SampleStrings[2]};
+    // Each name finds its language entry wherever it lies: both blocks read
+    // block 1's data.
     QTest::newRow("two names share one language directory")
-        << treePatched(tree.nameEntries[1] + 4, Sub | tree.langDirs[0]) << true << SampleStrings.mid(0, 2);
+        << treePatched(tree.nameEntries[1] + 4, Sub | tree.langDirs[0]) << true
+        << SampleStrings.mid(0, 2) + QStringList{QStringLiteral("16\tzero"), QStringLiteral("17\tone")};
+    {
+        // More names share one directory than the section could hold if each
+        // of them were a directory of its own.
+        constexpr quint32 count = 300;
+        constexpr quint32 langDir = 24 + 16 + 8 * count;
+        constexpr quint32 data = langDir + 24;
+        QByteArray b;
+        put16(b, 14, 1);
+        put32(b, 16, 6);
+        put32(b, 20, Sub | 24);
+        put16(b, 24 + 14, count);
+        QStringList all;
+        for (quint32 n = 1; n <= count; ++n) {
+            put32(b, 24 + 8 * n + 8, n);
+            put32(b, 24 + 8 * n + 12, Sub | langDir);
+            all << QString::number(16 * (n - 1)) + QStringLiteral("\tshared");
+        }
+        put16(b, langDir + 14, 1);
+        put32(b, langDir + 16, 0x409);
+        put32(b, langDir + 20, data);
+        const QByteArray shared = block({{0, QStringLiteral("shared")}});
+        put32(b, data, 0x1000 + data + 16);
+        put32(b, data + 4, quint32(shared.size()));
+        b.resize(data + 16, '\0');
+        b += shared;
+        QTest::newRow("300 names share one language directory") << makePe(b) << true << all;
+    }
+    {
+        // Names 2 to 5 lead into one array of entries, one entry further each;
+        // every entry's second half reads as counts of 100 + 100 entries,
+        // whose targets lie outside. Reading them in turn re-reads the array
+        // until the tree counts as damaged: block 6 is no longer read.
+        QList<Name> names;
+        for (quint32 n = 1; n <= 6; ++n)
+            names << Name{n, {{0x409, block({{0, QStringLiteral("block %1").arg(n)}})}}};
+        Tree t = makeTree(names, 0x1000);
+        const quint32 array = (quint32(t.bytes.size()) + 7) & ~7u;
+        for (quint32 i = 0; i < 4 + 2 + 200; ++i) {
+            put32(t.bytes, array + 8 * i, 0x409);
+            put32(t.bytes, array + 8 * i + 4, 100u << 16 | 100u);
+        }
+        for (int n = 1; n <= 4; ++n)
+            put32(t.bytes, t.nameEntries[n] + 4, Sub | (array + 8 * quint32(n - 1)));
+        QTest::newRow("overlapping language directories end as a damaged tree")
+            << makePe(t.bytes) << true << QStringList{QStringLiteral("0\tblock 1")};
+    }
     QTest::newRow("subdirectory offset outside")
         << treePatched(tree.nameEntries[0] + 4, Sub | 0x7FFFFF00) << true << QStringList{SampleStrings[2]};
     QTest::newRow("language entry is a fourth level")
@@ -380,9 +450,45 @@ void TestLangDll::damagedModules()
     QStringList got;
     const Result r = readBytes(image, got);
     QCOMPARE(r.ok, usable);
-    if (!usable)
+    if (!usable) {
         QCOMPARE(r.message, QStringLiteral("Can't load language DLL: x.dll"));
+        QVERIFY(!r.reason.isEmpty());
+    }
     QCOMPARE(got, expected);
+}
+
+void TestLangDll::refusalReasons_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("reason");
+    const QByteArray good = makePe(makeTree(sampleNames(), 0x1000).bytes);
+    auto patched = [&](qsizetype at, quint32 v, bool wide) {
+        QByteArray b = good;
+        wide ? put32(b, at, v) : put16(b, at, quint16(v));
+        return b;
+    };
+    QTest::newRow("not MZ") << patched(0, 0x5A4E, false) << "no MZ signature at offset 0";
+    QTest::newRow("MZ only") << QByteArray("MZ") << "DOS header cut off before e_lfanew at offset 0x3C (file of 2 bytes)";
+    QTest::newRow("no PE signature") << patched(0x3C, 0x40, true) << "no PE signature at offset 0x40 (e_lfanew)";
+    QTest::newRow("unknown magic") << patched(Optional, 0x10C, false)
+                                   << "optional header at offset 0x98 has the unknown magic 0x10C";
+    QTest::newRow("optional header too small") << patched(PeAt + 20, 0x40, false)
+                                               << "optional header at offset 0x98 declared as 64 bytes, at least 96 needed";
+    QTest::newRow("no sections") << patched(PeAt + 6, 0, false) << "no sections (COFF file header at offset 0x84)";
+    QTest::newRow("section table past the end")
+        << patched(PeAt + 6, 0xFFFF, false)
+        << "section table at offset 0x178 (65535 sections) runs past the end of the file (1024 bytes)";
+}
+
+void TestLangDll::refusalReasons()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QString, reason);
+    QStringList got;
+    const Result r = readBytes(image, got);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, QStringLiteral("Can't load language DLL: x.dll"));
+    QCOMPARE(r.reason, reason);
 }
 
 // --- writer ------------------------------------------------------------------

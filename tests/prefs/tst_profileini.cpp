@@ -68,6 +68,11 @@ void TestProfileIni::readValue_data()
     QTest::newRow("before any section ignored") << QByteArray("GoNextRecord1=F7\n[HotKeys]\n") << "GoNextRecord1" << "<absent>";
     QTest::newRow("value with equals sign") << QByteArray("[HotKeys]\nGoNextRecord1==\n") << "GoNextRecord1" << "=";
     QTest::newRow("no final line end") << QByteArray("[HotKeys]\r\nGoNextRecord1=F8") << "GoNextRecord1" << "F8";
+    QTest::newRow("lines ended by lone CRs")
+        << QByteArray("[Other]\rGoNextRecord1=F1\r[HotKeys]\rGoNextEmptyRecord1=F3\rGoNextRecord1=F6\r")
+        << "GoNextRecord1" << "F6";
+    QTest::newRow("final lone CR not kept") << QByteArray("[HotKeys]\r\nGoNextRecord1=F8\r") << "GoNextRecord1" << "F8";
+    QTest::newRow("section line without ]") << QByteArray("[HotKeys\nGoNextRecord1=F6\n") << "GoNextRecord1" << "<absent>";
 }
 
 void TestProfileIni::readValue()
@@ -120,6 +125,15 @@ void TestProfileIni::writeValue_data()
     QTest::newRow("mixed line ends kept, new lines take the first")
         << QByteArray("[HotKeys]\r\nA=1\nB=2\r\n") << "GoNextRecord1" << "F6"
         << QByteArray("[HotKeys]\r\nA=1\nB=2\r\nGoNextRecord1=F6\r\n");
+    QTest::newRow("lone CR line ends kept, new lines take them")
+        << QByteArray("[HotKeys]\rA=1\r\r[Other]\rk=v") << "GoNextRecord1" << "F6"
+        << QByteArray("[HotKeys]\rA=1\rGoNextRecord1=F6\r\r[Other]\rk=v");
+    QTest::newRow("added line keeps a blank LF line after it")
+        << QByteArray("[HotKeys]\rA=1\n\n[Other]\n") << "GoNextRecord1" << "F6"
+        << QByteArray("[HotKeys]\rA=1\nGoNextRecord1=F6\r\n\n[Other]\n");
+    QTest::newRow("section line without ] opens no section")
+        << QByteArray("[HotKeys\nGoNextRecord1=F5\n") << "GoNextRecord1" << "F6"
+        << QByteArray("[HotKeys\nGoNextRecord1=F5\n[HotKeys]\nGoNextRecord1=F6\n");
     QTest::newRow("empty value written")
         << QByteArray("[HotKeys]\nGoNextRecord1=F5\n") << "GoNextRecord1" << ""
         << QByteArray("[HotKeys]\nGoNextRecord1=\n");
