@@ -9,11 +9,18 @@ void qentraInitResources()
     Q_INIT_RESOURCE(qentra);
 }
 
-QentraApplication::QentraApplication(int &argc, char **argv) : QApplication(argc, argv)
+int &QentraApplication::beforeStart(int &argc)
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Fonts given in points keep the pixel size they have at 96 dpi.
+    qputenv("QT_FONT_DPI", "96");
+    return argc;
+}
+
+QentraApplication::QentraApplication(int &argc, char **argv) : QApplication(beforeStart(argc), argv)
 {
     qentraInitResources();
-    setApplicationName(QStringLiteral("Qentra Translator"));
-    setApplicationDisplayName(QStringLiteral("Qentra Translator"));
+    setApplicationName(title());
     setApplicationVersion(QStringLiteral("1.1"));
     setDesktopFileName(QStringLiteral("qentra-translator"));
     setWindowIcon(QIcon(QStringLiteral(":/qentra/qentra-translator.png")));

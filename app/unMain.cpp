@@ -2,6 +2,8 @@
 #include "app/PanelSplitter.h"
 #include "app/QentraApplication.h"
 #include "app/UFormAbout.h"
+#include "prefs/HotKeyEdit.h"
+#include "prefs/ProfileIni.h"
 #include "records/RecordGrid.h"
 #include "records/RecordModel.h"
 
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextDocument>
 
 namespace {
 
@@ -50,21 +53,21 @@ private:
     Handler m_handler;
 };
 
-QKeyCombination keyOf(const QKeyEvent *ke)
+// The shortcut a key press stands for: its key code and shift state, as the
+// hot-key field turns keys into shortcuts, so a key compares equal to the
+// shortcut the preferences wrote for it however Qt names the key. A key held
+// with the logo key is the desktop's, never one of ours.
+TShortCut shortCutOf(const QKeyEvent *ke)
 {
-    const int key = ke->key();
-    if (key == 0 || key == Qt::Key_unknown || key == Qt::Key_Shift || key == Qt::Key_Control
-        || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr)
-        return QKeyCombination(Qt::NoModifier, Qt::Key_unknown);
-    const Qt::KeyboardModifiers mods =
-        ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    return QKeyCombination(mods, Qt::Key(key));
+    if (ke->modifiers() & Qt::MetaModifier)
+        return 0;
+    return shortCutFromKeyCombination(ke->keyCombination());
 }
 
-bool hasKey(const QAction *a, const QKeyCombination &key)
+bool hasKey(const QAction *a, TShortCut key)
 {
     const QKeySequence seq = a->shortcut();
-    return seq.count() == 1 && seq[0] == key;
+    return key != 0 && seq.count() == 1 && shortCutFromKeySequence(seq) == key;
 }
 
 // Application-wide key filter: while the main window has the keyboard, a key
@@ -98,8 +101,8 @@ protected:
         if (w->window() != m_form || QApplication::activePopupWidget() || QApplication::activeModalWidget())
             return false;
         auto *ke = static_cast<QKeyEvent *>(event);
-        const QKeyCombination key = keyOf(ke);
-        if (key.key() == Qt::Key_unknown)
+        const TShortCut key = shortCutOf(ke);
+        if (key == 0)
             return false;
         const bool known = m_form->menuItemForKey(key) != nullptr
                            || std::any_of(m_form->ActionList1.cbegin(), m_form->ActionList1.cend(),
@@ -128,7 +131,7 @@ private:
 
 // Finds the first menu item with key, depth-first in menu order; enabled
 // tells whether it and every menu above it are enabled.
-QAction *findMenuItem(const QList<QAction *> &actions, const QKeyCombination &key, bool parentsEnabled,
+QAction *findMenuItem(const QList<QAction *> &actions, TShortCut key, bool parentsEnabled,
                       bool *enabled)
 {
     for (QAction *a : actions) {
@@ -146,6 +149,26 @@ QAction *findMenuItem(const QList<QAction *> &actions, const QKeyCombination &ke
         }
     }
     return nullptr;
+}
+
+// Whether a and every menu it sits in, up to the menu bar, are enabled.
+// Items of no menu (the record actions) answer for themselves.
+bool menuPathEnabled(const QAction *a)
+{
+    for (int depth = 0; a && depth < 16; ++depth) {
+        if (!a->isEnabled())
+            return false;
+        const QMenu *menu = nullptr;
+        for (QObject *o : a->associatedObjects())
+            if ((menu = qobject_cast<QMenu *>(o)))
+                break;
+        if (!menu)
+            return true;
+        if (!menu->isEnabled())
+            return false;
+        a = menu->menuAction();
+    }
+    return a == nullptr;
 }
 
 } // namespace
@@ -261,20 +284,21 @@ void TfrmMain::createActions()
         QAction **slot;
         const char *name;
         const char *caption;
-        Qt::Key key;
+        const char *menuItem; // its menu item shows the action's own design key
     };
     const Def defs[] = {
-        {&Action_Save_Next_Empty, "Action_Save_Next_Empty", "Save and Go Next Empty Record", Qt::Key_F2},
-        {&Action_Save_Next, "Action_Save_Next", "Save and Go Next Record", Qt::Key_F4},
-        {&Action_Next_Empty, "Action_Next_Empty", "Go Next Empty Record", Qt::Key_F3},
-        {&Action_Next, "Action_Next", "Go Next Record", Qt::Key_F5},
+        {&Action_Save_Next_Empty, "Action_Save_Next_Empty", "Save and Go Next Empty Record",
+         "SaveandGoNextEmptyRecord1"},
+        {&Action_Save_Next, "Action_Save_Next", "Save and Go Next Record", "SaveandGoNextRecord1"},
+        {&Action_Next_Empty, "Action_Next_Empty", "Go Next Empty Record", "GoNextEmptyRecord1"},
+        {&Action_Next, "Action_Next", "Go Next Record", "GoNextRecord1"},
     };
     for (const Def &d : defs) {
         // Not added to any widget: the window's dispatcher, not Qt's shortcut
         // map, answers their keys.
         auto *a = new QAction(QString::fromLatin1(d.caption), this);
         a->setObjectName(QString::fromLatin1(d.name));
-        a->setShortcut(QKeySequence(d.key));
+        a->setShortcut(shortCutToKeySequence(DesignShortCut(QLatin1StringView(d.menuItem))));
         a->setShortcutContext(Qt::WidgetShortcut);
         a->setEnabled(false);
         *d.slot = a;
@@ -317,9 +341,11 @@ void TfrmMain::createMenus()
     TntMainMenu1->setObjectName(QStringLiteral("TntMainMenu1"));
     TntMainMenu1->setAccessibleName(QStringLiteral("Main menu"));
 
-    auto item = [this](QMenu *menu, const char *name, const QString &caption, const QKeySequence &key = {}) {
+    // Each item starts with its design shortcut, if the preferences list it.
+    auto item = [this](QMenu *menu, const char *name, const QString &caption) {
         QAction *a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
+        const QKeySequence key = shortCutToKeySequence(DesignShortCut(QLatin1StringView(name)));
         if (!key.isEmpty()) {
             a->setShortcut(key);
             // Shown in the menu; the dispatcher answers the key.
@@ -343,12 +369,10 @@ void TfrmMain::createMenus()
     File1->setObjectName(QStringLiteral("File1"));
     File1->menuAction()->setObjectName(QStringLiteral("File1"));
     pmi_OpenSource = submenu(File1, "pmi_OpenSource", QStringLiteral("Open source language"));
-    pmi_OpenSourceFromDLL = item(pmi_OpenSource, "pmi_OpenSourceFromDLL", QStringLiteral("DLL"),
-                                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    pmi_OpenSourceFromDLL = item(pmi_OpenSource, "pmi_OpenSourceFromDLL", QStringLiteral("DLL"));
     pmi_OpenSourceFromText = item(pmi_OpenSource, "pmi_OpenSourceFromText", QStringLiteral("Text file"));
     pmi_OpenDestLanguage = submenu(File1, "pmi_OpenDestLanguage", QStringLiteral("Open destination language"));
-    pmi_OpenDestFromDLL = item(pmi_OpenDestLanguage, "pmi_OpenDestFromDLL", QStringLiteral("DLL"),
-                               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    pmi_OpenDestFromDLL = item(pmi_OpenDestLanguage, "pmi_OpenDestFromDLL", QStringLiteral("DLL"));
     pmi_OpenDestFromText = item(pmi_OpenDestLanguage, "pmi_OpenDestFromText", QStringLiteral("Text file"));
     pmi_OpenDestLanguage->setEnabled(false);
     pmi_OpenDestLanguage->menuAction()->setEnabled(false);
@@ -356,8 +380,7 @@ void TfrmMain::createMenus()
     pmi_OpenDescriptions->setEnabled(false);
     pmi_OpenDescriptions->setVisible(false);
     N1 = separator(File1, "N1");
-    pmi_LastSaving = item(File1, "pmi_LastSaving", QStringLiteral("Repeat last saving"),
-                          QKeySequence(Qt::CTRL | Qt::Key_S));
+    pmi_LastSaving = item(File1, "pmi_LastSaving", QStringLiteral("Repeat last saving"));
     pmi_LastSaving->setEnabled(false);
     pmi_SaveToText = item(File1, "pmi_SaveToText", QStringLiteral("Save to Text file..."));
     pmi_SaveToText->setEnabled(false);
@@ -503,8 +526,14 @@ void TfrmMain::createPanelBottom()
 
 void TfrmMain::wireEvents()
 {
+    // A menu command runs only while it and every menu above it are enabled,
+    // however it is triggered: by the menu, its key, an assistive technology
+    // or the program.
     auto click = [this](QAction *a, void (TfrmMain::*handler)(QObject *)) {
-        connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
+        connect(a, &QAction::triggered, this, [this, a, handler] {
+            if (menuPathEnabled(a))
+                (this->*handler)(a);
+        });
     };
     click(pmi_OpenSourceFromDLL, &TfrmMain::pmi_OpenSourceFromDLLClick);
     click(pmi_OpenSourceFromText, &TfrmMain::pmi_OpenSourceFromTextClick);
@@ -542,6 +571,8 @@ void TfrmMain::wireEvents()
     }
 
     connect(Splitter1, &PanelSplitter::moved, this, &TfrmMain::OnSplitterMove);
+    // FillMemo sets the mark again after its own change of the text.
+    connect(memTranslation->document(), &QTextDocument::contentsChanged, this, [this] { m_unedited.reset(); });
 }
 
 QList<QAction *> TfrmMain::hotKeyItems() const
@@ -644,12 +675,12 @@ void TfrmMain::About1Click()
     delete box;
 }
 
-QAction *TfrmMain::menuItemForKey(const QKeyCombination &key) const
+QAction *TfrmMain::menuItemForKey(TShortCut key) const
 {
     return findMenuItem(TntMainMenu1->actions(), key, true, nullptr);
 }
 
-bool TfrmMain::dispatchShortcut(const QKeyCombination &key)
+bool TfrmMain::dispatchShortcut(TShortCut key)
 {
     bool enabled = false;
     if (QAction *item = findMenuItem(TntMainMenu1->actions(), key, true, &enabled)) {

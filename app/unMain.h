@@ -1,12 +1,15 @@
 #pragma once
 #include "app/AnchorLayout.h"
 #include "app/DialogSeam.h"
+#include "prefs/ShortCut.h"
 #include "records/RecordTable.h"
 
 #include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -144,9 +147,9 @@ public:
 
     // Runs the shortcut rules for one key: the main menu first, depth-first
     // in menu order, then the action list. True when the key is used up.
-    bool dispatchShortcut(const QKeyCombination &key);
+    bool dispatchShortcut(TShortCut key);
     // The menu item that owns key, searching in menu order, or null.
-    QAction *menuItemForKey(const QKeyCombination &key) const;
+    QAction *menuItemForKey(TShortCut key) const;
 
     // --- record navigation and editing (unMain_records.cpp) ---
     void sgDataClick(QObject *Sender);
@@ -207,5 +210,13 @@ private:
     QPushButton *actionButton(QAction *action, const char *name, QWidget *parent);
 
     int m_bottomHeight = PanelBottomDesignHeight;
+    // The destination text memTranslation shows as FillMemo left it, and its
+    // row; cleared by the first change of the memo's text.
+    struct ShownRecord
+    {
+        int row = 0;
+        QString text;
+    };
+    std::optional<ShownRecord> m_unedited;
     QObject *m_dispatcher = nullptr;
 };

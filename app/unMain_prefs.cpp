@@ -9,7 +9,8 @@ void TfrmMain::Preferences1Click(QObject *Sender)
     Q_UNUSED(Sender)
     // Created for this showing only; "Ok" has written config.ini before the
     // dialog returns, so the window reads back what it wrote.
-    auto *dialog = new TFormPreferences(hotKeyItems(), ConfigFilePath(), this);
+    const ConfigLocation config = ConfigFileLocation();
+    auto *dialog = new TFormPreferences(hotKeyItems(), config.path, this, config.seed);
     const int result = DialogSeam::execModal(dialog);
     if (result == QDialog::Accepted)
         LoadHotKeys();
@@ -20,5 +21,5 @@ void TfrmMain::LoadHotKeys()
 {
     // Only the menu items change: the record actions keep answering their
     // design keys through the action list.
-    applyHotKeys(hotKeyItems(), ConfigFilePath());
+    applyHotKeys(hotKeyItems(), ConfigFileLocation().readPath());
 }

@@ -17,15 +17,13 @@
 
 namespace {
 
-// The memo's text with its lines joined by '\n'. The document's own plain
+// The memo's text with every character as typed. The document's own plain
 // text would also turn every non-breaking space into a blank, which would
-// silently change a stored translation; the raw text keeps every character
-// and only the paragraph separators between lines are mapped.
-QString memoPlainText(const QPlainTextEdit *memo)
+// silently change a stored translation; the raw text keeps them, and its
+// block and line separators are line breaks to fromMemo.
+QString memoText(const QPlainTextEdit *memo)
 {
-    QString text = memo->document()->toRawText();
-    text.replace(QChar(QChar::ParagraphSeparator), QChar(u'\n'));
-    return text;
+    return memo->document()->toRawText();
 }
 
 void enableAll(const QList<QAction *> &actions, bool on)
@@ -76,6 +74,8 @@ void TfrmMain::memTranslationKeyDown(QObject *Sender, int Key, Qt::KeyboardModif
 void TfrmMain::FillMemo(QPlainTextEdit *memo, const QString &text)
 {
     memo->setPlainText(LineBreaks::memoLines(text).join(QChar(u'\n')));
+    if (memo == memTranslation)
+        m_unedited = ShownRecord{CurrentRow(), text};
 }
 
 void TfrmMain::StoreCurrentRecord()
@@ -84,7 +84,10 @@ void TfrmMain::StoreCurrentRecord()
     // Row 0 is the header row: its captions are never a translation.
     if (r < 1 || r > RecordCount())
         return;
-    SetCellText(r, ColDest, LineBreaks::fromMemo(memoPlainText(memTranslation)));
+    // The memo cannot show every text as it is (a trailing escape, a lone CR,
+    // U+2028); what nobody edited is stored back unchanged.
+    const bool unedited = m_unedited && m_unedited->row == r;
+    SetCellText(r, ColDest, unedited ? m_unedited->text : LineBreaks::fromMemo(memoText(memTranslation)));
     SetMark(r, MarkTranslated);
 }
 

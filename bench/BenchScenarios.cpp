@@ -1,5 +1,6 @@
 #include "bench/BenchScenarios.h"
 
+#include "checks/TranslationChecks.h"
 #include "langdll/LanguageDllReader.h"
 #include "langdll/LanguageDllWriter.h"
 #include "records/LineBreaks.h"
@@ -29,6 +30,31 @@ StringSink sinkInto(RecordTable &table, bool isSource)
     };
 }
 
+
+// The merged table with what the checks look for: one record in eight
+// carries placeholders, a mnemonic, a backslash escape and a line break in
+// both texts, and one in four of those lost its %s in translation. Returns
+// the number of findings the checks must report: those seeded and those the
+// generated texts already had.
+int seedCheckFaults(RecordTable &table)
+{
+    using namespace TranslationChecks;
+    int faults = int(checkTable(table, CheckSet::all()).size());
+    for (int row = 8; row <= table.RecordCount(); row += 8) {
+        TranslationRecord &r = table.record(row);
+        bool clean = !r.dest.isEmpty();
+        for (const Check check : AllChecks)
+            clean = clean && runCheck(check, r.source, r.dest).isEmpty();
+        if (!clean)
+            continue;
+        const QString tail = QStringLiteral(" %s (%1!d! of %2)\\t&More:\\r\\n");
+        r.source = QStringLiteral("%d ") + r.source + tail;
+        const bool fault = (row / 8) % 4 == 0;
+        r.dest = QStringLiteral("%d ") + r.dest + (fault ? QStringLiteral(" (%1!d! of %2)\\t&Mehr:\\r\\n") : tail);
+        faults += fault ? 1 : 0;
+    }
+    return faults;
+}
 
 int needleRow(const RecordTable &table)
 {
@@ -109,6 +135,7 @@ void Scenarios::registerAll(int repetitions)
         {"find_keystroke", "find keystroke, needle near the end", 10},
         {"next_empty", "next empty, only the last is empty", 20},
         {"store_move_on", "store and move on (core part)", 5},
+        {"check_table", "check every translated record (all checks)", 100},
     };
     for (auto &[ids, in] : m_sizes)
         registerCore(*in, repetitions);
@@ -274,6 +301,22 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
             watch.stop();
             if (row.value_or(-1) != last) {
                 state.SkipWithError("next empty did not reach the last record");
+                break;
+            }
+        }
+    });
+
+    auto checked = std::make_shared<RecordTable>(in.merged);
+    const int seededFaults = seedCheckFaults(*checked);
+    registerScenario("check_table", ids, reps, [checked, seededFaults](benchmark::State &state) {
+        Stopwatch watch(state);
+        for (auto _ : state) {
+            watch.start();
+            const std::vector<TranslationChecks::Finding> findings =
+                TranslationChecks::checkTable(*checked, TranslationChecks::CheckSet::all());
+            watch.stop();
+            if (int(findings.size()) != seededFaults) {
+                state.SkipWithError("the checks found another number of faults than expected");
                 break;
             }
         }

@@ -3,6 +3,7 @@
 // file the command line accepts, the window accepts, and with the same texts.
 
 #include "app/SaveRules.h"
+#include "checks/TranslationChecks.h"
 #include "langdll/LanguageDllReader.h"
 #include "langdll/LanguageDllWriter.h"
 #include "records/Navigation.h"
@@ -10,6 +11,8 @@
 #include "textfile/LanguageTextFile.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +29,7 @@ const char UsageText[] =
     "usage: qentra-lang dump FILE\n"
     "       qentra-lang merge SOURCE [DESTINATION] -o OUTPUT [--auto-fill] [--lang-id TEXT] [--lang-name TEXT]\n"
     "       qentra-lang stats SOURCE [DESTINATION]\n"
+    "       qentra-lang check SOURCE [DESTINATION] [--checks LIST] [--json]\n"
     "       qentra-lang --help\n";
 
 const char HelpText[] =
@@ -59,11 +63,33 @@ const char HelpText[] =
     "      Prints the status bar's counts after opening SOURCE (and\n"
     "      DESTINATION): \"Source strings num: N\" and \"Dest empty strings: M\".\n"
     "\n"
+    "  check SOURCE [DESTINATION] [--checks LIST] [--json]\n"
+    "      Opens SOURCE and DESTINATION as merge does and checks every record\n"
+    "      with a translation against its source text. Prints one line per\n"
+    "      finding in table order, the ID, a TAB, the check, a TAB and what\n"
+    "      differs, and a summary line on standard error. The checks:\n"
+    "        placeholders   the same %s, %d, %0:s, %1$s, %1, %1!d! ... (%% is a\n"
+    "                       percent sign); indexed ones may change places\n"
+    "        accelerators   as many & mnemonics (&& is an ampersand)\n"
+    "        whitespace     the same leading and trailing blanks and TABs\n"
+    "        line-breaks    as many line breaks, and one at the start or the\n"
+    "                       end stays there\n"
+    "        escapes        the same backslash sequences (\\n, \\t, \\\\ ...)\n"
+    "        punctuation    the same ending . : ! ? ... (full-width forms count\n"
+    "                       as the same)\n"
+    "        untranslated   a translation equal to a source with letters (a\n"
+    "                       warning: \"OK\" may stay \"OK\")\n"
+    "      --checks LIST      only the checks in LIST, separated by commas (given\n"
+    "                         more than once, the lists add up)\n"
+    "      --json             one JSON object per finding instead, with the\n"
+    "                         keys row, id, check and message\n"
+    "\n"
     "  --help, -h\n"
     "      Prints this text.\n"
     "\n"
     "Exit status: 0 on success; 1 when a file cannot be read or saved, with the\n"
-    "message the window would show on standard error; 2 on a usage error.\n";
+    "message the window would show on standard error, or when check finds\n"
+    "something; 2 on a usage error (an unknown check name among them).\n";
 
 void writeOut(const QByteArray &bytes)
 {
@@ -229,6 +255,70 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
     return ExitOk;
 }
 
+struct CheckOptions
+{
+    std::optional<QString> checks;
+    bool json = false;
+};
+
+QByteArray findingLine(const TranslationChecks::Finding &f, bool json)
+{
+    const QString check = TranslationChecks::checkName(f.check);
+    if (json) {
+        const QJsonObject object{{QStringLiteral("row"), f.row},
+                                 {QStringLiteral("id"), f.id},
+                                 {QStringLiteral("check"), check},
+                                 {QStringLiteral("message"), f.message}};
+        return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    }
+    return (f.id + QLatin1Char('\t') + check + QLatin1Char('\t') + f.message + QLatin1Char('\n')).toUtf8();
+}
+
+// SOURCE, then the optional DESTINATION onto it, as merge opens them.
+Result openSourceAndDestination(Workspace &ws, const QStringList &positional)
+{
+    Result r = ws.open(positional[0], true);
+    if (r && positional.size() == 2)
+        r = ws.open(positional[1], false);
+    return r;
+}
+
+int runCheck(const QStringList &positional, const CheckOptions &options)
+{
+    if (positional.isEmpty() || positional.size() > 2)
+        return usageError(QStringLiteral("check takes SOURCE and an optional DESTINATION"));
+    TranslationChecks::CheckSet checks = TranslationChecks::CheckSet::all();
+    if (options.checks) {
+        const TranslationChecks::CheckListParse parse = TranslationChecks::parseCheckList(*options.checks);
+        if (!parse.result)
+            return usageError(parse.result.message);
+        checks = parse.checks;
+    }
+
+    Workspace ws;
+    if (const Result opened = openSourceAndDestination(ws, positional); !opened)
+        return failed(opened);
+
+    const std::vector<TranslationChecks::Finding> findings = TranslationChecks::checkTable(ws.table, checks);
+    QByteArray out;
+    int records = 0;
+    int lastRow = 0;
+    for (const TranslationChecks::Finding &f : findings) {
+        out += findingLine(f, options.json);
+        if (f.row != lastRow)
+            ++records;
+        lastRow = f.row;
+    }
+    writeOut(out);
+    const qsizetype count = qsizetype(findings.size());
+    writeErr(QStringLiteral("%1 %2 in %3 of %4 checked records\n")
+                 .arg(count)
+                 .arg(count == 1 ? QStringLiteral("finding") : QStringLiteral("findings"))
+                 .arg(records)
+                 .arg(TranslationChecks::checkedRecordCount(ws.table)));
+    return findings.empty() ? ExitOk : ExitFailed;
+}
+
 bool isHelp(const QString &arg)
 {
     return arg == QLatin1String("--help") || arg == QLatin1String("-h");
@@ -257,11 +347,13 @@ int main(int argc, char **argv)
 
     const QString command = args.takeFirst();
     const bool merge = command == QLatin1String("merge");
-    if (!merge && command != QLatin1String("dump") && command != QLatin1String("stats"))
+    const bool check = command == QLatin1String("check");
+    if (!merge && !check && command != QLatin1String("dump") && command != QLatin1String("stats"))
         return usageError(QStringLiteral("unknown command '%1'").arg(command));
 
     QStringList positional;
     MergeOptions options;
+    CheckOptions checkOptions;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
@@ -275,6 +367,19 @@ int main(int argc, char **argv)
         }
         if (isHelp(arg))
             return printHelp();
+        if (check) {
+            if (arg == QLatin1String("--json")) {
+                checkOptions.json = true;
+                continue;
+            }
+            if (arg != QLatin1String("--checks"))
+                return usageError(QStringLiteral("unknown option '%1' for %2").arg(arg, command));
+            if (i + 1 >= args.size())
+                return usageError(QStringLiteral("option '%1' needs a value").arg(arg));
+            const QString list = args[++i];
+            checkOptions.checks = checkOptions.checks ? *checkOptions.checks + QLatin1Char(',') + list : list;
+            continue;
+        }
         const bool takesValue = arg == QLatin1String("-o") || arg == QLatin1String("--lang-id")
             || arg == QLatin1String("--lang-name");
         if (!merge || (!takesValue && arg != QLatin1String("--auto-fill")))
@@ -298,5 +403,7 @@ int main(int argc, char **argv)
         return runDump(positional);
     if (command == QLatin1String("stats"))
         return runStats(positional);
+    if (check)
+        return runCheck(positional, checkOptions);
     return runMerge(positional, options);
 }

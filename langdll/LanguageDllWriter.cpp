@@ -188,20 +188,25 @@ DllImage buildLanguageDll(const RecordTable &table, const QString &langId, const
 {
     const int records = table.RecordCount();
 
-    // Every ID is converted and checked before anything is laid out, so a bad
-    // one leaves nothing half built.
+    // Every ID is converted before any is checked for range, and all of it
+    // before anything is laid out: a text that is no number is the failure
+    // the conversion reports, wherever it stands, and a bad ID leaves
+    // nothing half built.
     std::vector<int> ids(size_t(records) + 1, 0);
     for (int row = 1; row <= records; ++row) {
         const QString &idText = table.record(row).id;
         const auto id = parseRuntimeInteger(idText);
         if (!id)
             return {Result::failure(notAnInteger(idText)), {}};
+        ids[size_t(row)] = *id;
+    }
+    for (int row = 1; row <= records; ++row) {
         // A string table has room for IDs 0 to 65535 only; anything else would
         // land in a wrong slot or a resource name that cannot exist.
-        if (*id < 0 || *id > StringTable::MaxId)
-            return {Result::failure(QStringLiteral("String ID '%1' is outside the range 0 to 65535.").arg(idText)),
+        if (ids[size_t(row)] < 0 || ids[size_t(row)] > StringTable::MaxId)
+            return {Result::failure(QStringLiteral("String ID '%1' is outside the range 0 to 65535.")
+                                        .arg(table.record(row).id)),
                     {}};
-        ids[size_t(row)] = *id;
     }
 
     // One pass groups the records by block; a later row with the same ID takes
@@ -328,6 +333,10 @@ Result saveLanguageDll(const QString &fileName, const RecordTable &table, const 
     // The module reaches its name whole or not at all: a temporary file
     // beside it is renamed over the old one only once every byte is written.
     QSaveFile file(fileName);
+    // A folder that takes no new file may still hold a target we may write:
+    // it is then written in place, as a plain write would, and any failure
+    // is still reported.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return cannotCreate(file.errorString());
     if (file.write(image.bytes) != image.bytes.size()) {

@@ -19,6 +19,14 @@ const HotKeyEntry kHotKeyEntries[kHotKeyEntryCount] = {
     {"Go Next Record", "GoNextRecord1", 0x74},
 };
 
+TShortCut DesignShortCut(QLatin1StringView itemName)
+{
+    for (const HotKeyEntry &e : kHotKeyEntries)
+        if (itemName == QLatin1StringView(e.key))
+            return e.designShortCut;
+    return 0;
+}
+
 namespace {
 
 bool isBlank(QChar c)
@@ -69,7 +77,7 @@ void ProfileIni::loadFromBytes(const QByteArray &bytes)
     m_lines.clear();
     m_lossy = false;
     m_loaded = true;
-    m_newLineEnd = QStringLiteral("\n");
+    m_newLineEnd = QStringLiteral("\r\n"); // a file without line ends takes the platform's
 
     QString text;
     // A decoding counts as clean only when encoding the text again gives the
@@ -261,6 +269,9 @@ Result ProfileIni::save(const QString &path) const
     if (!QDir().mkpath(info.absolutePath()))
         return Result::failure(QStringLiteral("Cannot create the folder %1.").arg(info.absolutePath()));
     QSaveFile file(path);
+    // A folder that takes no new file may still hold a file we may write:
+    // written in place then, rather than not at all.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return Result::failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = toBytes();
@@ -269,23 +280,54 @@ Result ProfileIni::save(const QString &path) const
     return Result::success();
 }
 
-QString ConfigFilePathIn(const QString &executableDir, const QString &userConfigDir)
+namespace {
+
+// Whether the user the program runs as may make a new file in dir.
+bool folderTakesNewFile(const QString &dir)
+{
+    const QFileInfo info(dir);
+    return !dir.isEmpty() && info.isDir() && info.isWritable();
+}
+
+} // namespace
+
+QString ConfigLocation::readPath() const
+{
+    if (QFileInfo::exists(path) || seed.isEmpty())
+        return path;
+    const QFileInfo info(seed);
+    return info.isFile() && info.isReadable() ? seed : QString();
+}
+
+ConfigLocation ConfigLocationIn(const QString &executableDir, const QString &userConfigDir)
 {
     const QString name = QStringLiteral("config.ini");
-    const QFileInfo dir(executableDir);
-    if (!executableDir.isEmpty() && dir.isDir() && dir.isWritable())
-        return QDir(executableDir).filePath(name);
+    if (executableDir.isEmpty())
+        return {};
+    const QString beside = QDir(executableDir).filePath(name);
+    if (folderTakesNewFile(executableDir))
+        return {beside, QString()};
     if (userConfigDir.isEmpty())
-        return QString();
-    return QDir(userConfigDir).filePath(name);
+        return {};
+    return {QDir(userConfigDir).filePath(name), beside};
+}
+
+ConfigLocation ConfigFileLocation()
+{
+    if (!g_configPathOverride.isEmpty())
+        return {g_configPathOverride, QString()};
+    return ConfigLocationIn(QCoreApplication::applicationDirPath(),
+                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+QString ConfigFilePathIn(const QString &executableDir, const QString &userConfigDir)
+{
+    return ConfigLocationIn(executableDir, userConfigDir).path;
 }
 
 QString ConfigFilePath()
 {
-    if (!g_configPathOverride.isEmpty())
-        return g_configPathOverride;
-    return ConfigFilePathIn(QCoreApplication::applicationDirPath(),
-                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    return ConfigFileLocation().path;
 }
 
 void SetConfigFilePathOverride(const QString &path)
@@ -311,12 +353,15 @@ std::optional<TShortCut> LoadHotKey(const QString &configPath, const QString &it
     return LoadHotKey(profile, itemName);
 }
 
-bool SaveHotKeys(const QString &configPath, const QList<QPair<QString, QString>> &keysAndTexts)
+bool SaveHotKeys(const QString &configPath, const QList<QPair<QString, QString>> &keysAndTexts,
+                 const QString &seed)
 {
     if (configPath.isEmpty())
         return false;
     ProfileIni profile;
-    if (!profile.load(configPath))
+    const QFileInfo seedInfo(seed);
+    const bool fromSeed = !seed.isEmpty() && !QFileInfo::exists(configPath) && seedInfo.isFile() && seedInfo.isReadable();
+    if (!profile.load(fromSeed ? seed : configPath))
         return false;
     const QString section = QString::fromLatin1(kHotKeysSection);
     for (const auto &[key, text] : keysAndTexts)

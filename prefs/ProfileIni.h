@@ -22,8 +22,9 @@
 //   line of its section, or adds the section at the end of the file. Every
 //   other byte of the file stays as it was, including its encoding (UTF-8
 //   with or without BOM, UTF-16 with BOM, or any 8-bit code page) and the end
-//   of each of its lines (CR LF, LF or a lone CR, each of which ends a line). Added lines take the file's first
-//   line end, LF in a new file.
+//   of each of its lines (CR LF, LF or a lone CR, each of which ends a
+//   line). Added lines take the file's first line end; a new file gets the
+//   platform's CR LF.
 class ProfileIni
 {
 public:
@@ -58,7 +59,7 @@ private:
 
     QList<Line> m_lines;
     Encoding m_encoding = Encoding::Utf8;
-    QString m_newLineEnd = QStringLiteral("\n");
+    QString m_newLineEnd = QStringLiteral("\r\n");
     bool m_lossy = false; // the bytes did not decode cleanly: never write them back
     bool m_loaded = true;
 };
@@ -76,11 +77,28 @@ extern const HotKeyEntry kHotKeyEntries[kHotKeyEntryCount];
 
 inline constexpr char kHotKeysSection[] = "HotKeys";
 
-// config.ini beside the executable; when that folder cannot be written (an
-// installed program), the same name in the user's configuration folder, so
-// that saved preferences are not silently lost.
-QString ConfigFilePath();
+// The design shortcut of the entry whose key is itemName; 0 for any other name.
+TShortCut DesignShortCut(QLatin1StringView itemName);
+
+// Where config.ini lives. `path` is written, and read once it exists: the
+// file beside the executable, or, when that folder cannot be written (an
+// installed program), the same name in the user's configuration folder.
+// `seed` is the file beside the executable while `path` is the user's copy:
+// it is read until the user's copy exists, and the first save starts from
+// it, so the user's copy begins as a copy of it. Empty otherwise.
+struct ConfigLocation
+{
+    QString path;
+    QString seed;
+
+    // The file the shortcuts are read from now: path once it exists, else the
+    // seed when it can be read; empty when neither.
+    QString readPath() const;
+};
+ConfigLocation ConfigLocationIn(const QString &executableDir, const QString &userConfigDir);
+ConfigLocation ConfigFileLocation();
 QString ConfigFilePathIn(const QString &executableDir, const QString &userConfigDir);
+QString ConfigFilePath();
 // Tests point the whole program at a file of their own; empty restores the default.
 void SetConfigFilePathOverride(const QString &path);
 
@@ -90,5 +108,7 @@ std::optional<TShortCut> LoadHotKey(const QString &configPath, const QString &it
 std::optional<TShortCut> LoadHotKey(const ProfileIni &profile, const QString &itemName);
 
 // Writes the keys in the given order into section HotKeys, in one go.
-// False when the file could not be read whole or written.
-bool SaveHotKeys(const QString &configPath, const QList<QPair<QString, QString>> &keysAndTexts);
+// False when the file could not be read whole or written. A missing
+// configPath starts as a copy of `seed`, when that is given and exists.
+bool SaveHotKeys(const QString &configPath, const QList<QPair<QString, QString>> &keysAndTexts,
+                 const QString &seed = QString());

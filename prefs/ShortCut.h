@@ -25,8 +25,12 @@ QString ShortCutToText(TShortCut shortCut);
 // "5" reads as the main-row key. Anything else reads as 0.
 TShortCut TextToShortCut(const QString &text);
 
-// Virtual-key code <-> Qt key. Keypad keys carry Qt::KeypadModifier.
-// A shortcut whose key has no Qt counterpart gives an empty combination;
-// a Qt key without a virtual-key code gives 0.
+// Virtual-key code <-> Qt key, from the one key-code table that also names
+// the keys. Keypad keys carry Qt::KeypadModifier. A shortcut whose key has no
+// Qt counterpart gives an empty combination; a Qt key without a virtual-key
+// code gives 0. shortCutFromKeyCombination is also how a key press becomes
+// the shortcut it stands for, in the hot-key field and in the window's
+// dispatch alike: shifted punctuation, Backtab and keypad Enter go back to
+// the key that makes them, keypad digits stay keypad keys.
 QKeyCombination shortCutToKeyCombination(TShortCut shortCut);
 TShortCut shortCutFromKeyCombination(QKeyCombination combination);

@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QScreen>
 
-TFormPreferences::TFormPreferences(const QList<QAction *> &items, const QString &configPath, QWidget *parent)
+TFormPreferences::TFormPreferences(const QList<QAction *> &items, const QString &configPath, QWidget *parent,
+                                   const QString &seed)
     : QDialog(parent)
     , m_items(items)
     , m_configPath(configPath)
+    , m_seed(seed)
 {
     setObjectName(QStringLiteral("FormPreferences"));
     setWindowTitle(QStringLiteral("Preferences"));
@@ -132,7 +134,7 @@ bool TFormPreferences::SaveHotKeys()
     for (int i = 0; i < kHotKeyEntryCount; ++i)
         keysAndTexts.append({QString::fromLatin1(kHotKeyEntries[i].key), ShortCutTexts[i]});
     // Write failures are not shown: the dialog has nothing to offer in return.
-    return ::SaveHotKeys(m_configPath, keysAndTexts);
+    return ::SaveHotKeys(m_configPath, keysAndTexts, m_seed);
 }
 
 void applyHotKeys(const QList<QAction *> &items, const QString &configPath)

@@ -1,4 +1,5 @@
 #pragma once
+#include "prefs/ProfileIni.h"
 #include "prefs/ShortCut.h"
 
 #include <QDialog>
@@ -22,7 +23,9 @@ class TFormPreferences : public QDialog
 public:
     // `items`: the seven menu items of the main window, each named after its
     // key in config.ini; their current shortcuts are the starting values.
-    TFormPreferences(const QList<QAction *> &items, const QString &configPath, QWidget *parent = nullptr);
+    // `seed`: the file a config.ini not yet written starts as a copy of.
+    TFormPreferences(const QList<QAction *> &items, const QString &configPath, QWidget *parent = nullptr,
+                     const QString &seed = QString());
 
     QGroupBox *GroupBox1 = nullptr;
     QLabel *Label3 = nullptr;
@@ -33,8 +36,8 @@ public:
     QPushButton *ButtonCancel = nullptr;
 
     bool Filling = false;
-    // Working copy of each entry's shortcut text; entries 0 to 6 are used.
-    std::array<QString, 21> ShortCutTexts;
+    // Working copy of each entry's shortcut text.
+    std::array<QString, kHotKeyEntryCount> ShortCutTexts;
 
     void FormCreate();
     void cb_ActionsChange();
@@ -47,8 +50,9 @@ private:
 
     QList<QAction *> m_items;
     QString m_configPath;
+    QString m_seed;
 };
 
-// LoadHotKeys of the main window: each item's shortcut from config.ini, where
-// the file gives one (a value that names no key removes it).
+// LoadHotKeys of the main window: each item's shortcut from the config.ini at
+// configPath, where the file gives one (a value that names no key removes it).
 void applyHotKeys(const QList<QAction *> &items, const QString &configPath);

@@ -47,7 +47,12 @@ QStringList memoLines(const QString &text)
 
 QString fromMemo(const QString &plainText)
 {
+    // One form of break first, so that the trailing one is found whatever
+    // key or paste made it.
     QString t = plainText;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QChar other : {QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+        t.replace(other, QChar(u'\n'));
     if (t.endsWith(QChar(u'\n')))
         t.chop(1);
     t.replace(QChar(u'\n'), Escaped);

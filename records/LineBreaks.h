@@ -22,8 +22,9 @@ QString restoreForDll(const QString &text);
 // an empty rest adds no line, so "A\r\n" (escaped) is the single line A.
 QStringList memoLines(const QString &text);
 
-// The table form of a memo's plain text (lines joined by '\n'): one trailing
-// line break is dropped, every other line break becomes the escape.
+// The table form of a memo's text: every kind of line break (CR LF, LF, CR,
+// U+2028, U+2029) counts as one; one trailing line break is dropped, every
+// other one becomes the escape.
 QString fromMemo(const QString &plainText);
 
 } // namespace LineBreaks

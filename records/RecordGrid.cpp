@@ -75,6 +75,15 @@ public:
     }
 
 protected:
+    // The header row is a row of the grid: its double click is the grid's.
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        QHeaderView::mouseDoubleClickEvent(event);
+        if (event->button() == Qt::LeftButton)
+            if (auto *grid = qobject_cast<RecordGrid *>(parentWidget()))
+                emit grid->cellDblClick();
+    }
+
     void paintSection(QPainter *p, const QRect &rect, int logicalIndex) const override
     {
         if (!rect.isValid())
@@ -258,8 +267,19 @@ void RecordGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+void RecordGrid::keyboardSearch(const QString &)
+{
+    // Not a search box: a typed letter only counts as a key press.
+}
+
 void RecordGrid::mousePressEvent(QMouseEvent *event)
 {
+    // Only the left button clicks a row; the others neither select nor
+    // reload what the translator was typing.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     m_clickEmitted = false;
     QTableView::mousePressEvent(event);
     if (event->button() != Qt::LeftButton || m_clickEmitted || !m_model->hasFixedHeader())

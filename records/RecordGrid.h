@@ -34,6 +34,9 @@ public:
     // nothing means the background the grid chose for the cell itself.
     static std::optional<QColor> rowBackground(TranslatedMark mark, int gridRow, bool selected);
 
+    // Typing never moves the selection: the grid is no search box.
+    void keyboardSearch(const QString &search) override;
+
 signals:
     void cellClick();
     void cellDblClick();

@@ -222,13 +222,18 @@ Result saveLanguageText(const QString &fileName, const RecordTable &table, const
         return Result::failure(QStringLiteral("No data to save"));
 
     // Written beside the target and renamed over it, so a failure at any
-    // point leaves the previous file as it was.
+    // point leaves the previous file as it was (unless the folder takes no
+    // new file: see below).
     const Result cannotCreate = Result::failure(QStringLiteral("The file cannot be created"));
     if (QFileInfo(fileName).isDir())
         return cannotCreate;
     // QSaveFile also refuses an existing file we may not write, rather than
     // replace it through the rename.
     QSaveFile file(fileName);
+    // A folder that takes no new file may still hold a target we may write:
+    // it is then written in place, as a plain write would, and any failure
+    // is still reported.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return cannotCreate;
     const Result written = writeLanguageText(file, table, langId, langName);

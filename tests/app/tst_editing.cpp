@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -351,6 +353,56 @@ private slots:
         QCOMPARE(w->sgData->hasFocus(), !translationFocused);
     }
 
+    // Letters and digits typed in the grid and clicks of the other mouse
+    // buttons only count as key presses or nothing: the row and what was
+    // typed into the memo stay.
+    void gridKeepsRowForOtherInput_data()
+    {
+        QTest::addColumn<QString>("input"); // keys typed in the grid, or "right" / "middle"
+        QTest::addColumn<int>("column"); // the grid column made current first
+        QTest::newRow("letters") << "s3" << int(ColSource);
+        QTest::newRow("digits") << "103" << int(ColID);
+        QTest::newRow("right click") << "right" << int(ColSource);
+        QTest::newRow("middle click") << "middle" << int(ColSource);
+    }
+    void gridKeepsRowForOtherInput()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, column);
+        open(numbered({QStringLiteral("Eins"), {}, {}}));
+        QTest::mouseClick(w->sgData->viewport(), Qt::LeftButton, {}, rowPoint(1, column));
+        QCOMPARE(w->sgData->currentIndex().column(), column);
+        focus(w->memTranslation);
+        QTest::keyClicks(w->memTranslation, QStringLiteral("x"));
+        focus(w->sgData);
+        if (input == u"right" || input == u"middle") {
+            const Qt::MouseButton button = input == u"right" ? Qt::RightButton : Qt::MiddleButton;
+            QTest::mouseClick(w->sgData->viewport(), button, {}, rowPoint(3, column));
+            QTest::mouseDClick(w->sgData->viewport(), button, {}, rowPoint(2, column));
+            QVERIFY(!w->memTranslation->hasFocus());
+        } else {
+            QTest::keyClicks(w->sgData, input);
+        }
+        QCOMPARE(w->CurrentRow(), 1);
+        QCOMPARE(memo(w->memTranslation), QStringLiteral("xEins"));
+        QCOMPARE(saveState(), On);
+        QCOMPARE(goState(), On);
+    }
+
+    void doubleClickOnHeaderRow()
+    {
+        open(numbered({{}, {}}));
+        QTest::mouseClick(w->sgData->viewport(), Qt::LeftButton, {}, rowPoint(2));
+        focus(w->sgData);
+        QHeaderView *header = w->sgData->horizontalHeader();
+        QVERIFY(header->isVisible());
+        const QPoint at(header->sectionViewportPosition(ColSource) + 20, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(w->CurrentRow(), 2);
+        QVERIFY(w->memTranslation->hasFocus());
+    }
+
     void disabledActionKeyOnlyCounts()
     {
         // With the menu item on another key, F4 is the action's alone. While
@@ -392,7 +444,7 @@ private slots:
         QTest::newRow("two lines unchanged") << "A" + E + "B" << "A\nB" << QString() << "A" + E + "B";
         QTest::newRow("empty first line") << E + "A" << "\nA" << QString() << E + "A";
         QTest::newRow("empty middle line") << "A" + E + E + "B" << "A\n\nB" << QString() << "A" + E + E + "B";
-        QTest::newRow("trailing escape shows no line") << "A" + E << "A" << QString() << "A";
+        QTest::newRow("trailing escape shows no line") << "A" + E << "A" << QString() << "A" + E;
         QTest::newRow("return typed") << QString() << QString() << "A\nB" << "A" + E + "B";
         QTest::newRow("trailing return dropped") << QString() << QString() << "A\n" << "A";
         QTest::newRow("only the last return dropped") << QString() << QString() << "A\n\n" << "A" + E;
@@ -415,6 +467,78 @@ private slots:
         QCOMPARE(w->memTranslation->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'), shown);
         QTest::keyClick(w->memTranslation, Qt::Key_End, Qt::ControlModifier);
         type(w->memTranslation, typed);
+        QTest::keyClick(w->memTranslation, Qt::Key_F4);
+        QCOMPARE(w->CurrentRow(), 2);
+        QCOMPARE(w->CellText(1, ColDest), expected);
+        QCOMPARE(w->GetMark(1), MarkTranslated);
+    }
+
+    // Every way of making a line break in the memo is stored as the escape;
+    // a text nobody edited since it was shown is stored exactly as it was,
+    // also where the memo cannot show it as it is.
+    void lineBreaksStored_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("how"); // "" leaves it unedited, "type", "paste"
+        QTest::addColumn<QString>("input"); // typed ('\n' Return, '|' Shift+Return) or pasted
+        QTest::addColumn<QString>("expected");
+        const QString ls(QChar(QChar::LineSeparator));
+        const QString ps(QChar(QChar::ParagraphSeparator));
+        const QString cr = QStringLiteral("a\rb");
+        const struct
+        {
+            const char *name;
+            QString stored;
+            QString editedTo; // after "x" is typed at the end
+        } kept[] = {
+            {"lone CR", cr, "a" + E + "bx"},
+            {"U+2028", "a" + ls + "b", "a" + E + "bx"},
+            {"U+2029", "a" + ps + "b", "a" + E + "bx"},
+            {"A E", "A" + E, "Ax"},
+            {"A E E", "A" + E + E, "A" + E + "x"},
+            {"E E", E + E, E + "x"},
+            {"empty", QString(), "x"},
+        };
+        for (const auto &k : kept) {
+            QTest::addRow("%s unedited", k.name) << k.stored << QString() << QString() << k.stored;
+            QTest::addRow("%s edited", k.name) << k.stored << "type" << "x" << k.editedTo;
+        }
+        QTest::newRow("Shift+Return") << QString() << "type" << "A|B" << "A" + E + "B";
+        QTest::newRow("Shift+Return at the end dropped") << QString() << "type" << "A|" << "A";
+        QTest::newRow("Return and Shift+Return") << QString() << "type" << "A\n|B" << "A" + E + E + "B";
+        QTest::newRow("Shift+Return in a kept text") << "A" + E << "type" << "|B" << "A" + E + "B";
+        QTest::newRow("pasted CR LF") << QString() << "paste" << "A\r\nB\r\n" << "A" + E + "B";
+        QTest::newRow("pasted LF") << QString() << "paste" << "A\nB" << "A" + E + "B";
+        QTest::newRow("pasted CR") << QString() << "paste" << "A\rB" << "A" + E + "B";
+        QTest::newRow("pasted U+2028") << QString() << "paste" << "A" + ls + "B" << "A" + E + "B";
+        QTest::newRow("pasted U+2029") << QString() << "paste" << "A" + ps + "B" << "A" + E + "B";
+        QTest::newRow("pasted into a kept text") << "A" + E + E << "paste" << "B\r\nC" << "A" + E + "B" + E + "C";
+    }
+    void lineBreaksStored()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, how);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        open(QList<Rec>{{QStringLiteral("1"), QStringLiteral("One"), stored},
+                        {QStringLiteral("2"), QStringLiteral("Two"), {}}});
+        // A key that moves the caret enables saving but edits nothing.
+        QTest::keyClick(w->memTranslation, Qt::Key_End, Qt::ControlModifier);
+        if (how == u"type") {
+            for (const QChar c : input) {
+                if (c == u'|')
+                    QTest::keyClick(w->memTranslation, Qt::Key_Return, Qt::ShiftModifier);
+                else if (c == u'\n')
+                    QTest::keyClick(w->memTranslation, Qt::Key_Return);
+                else
+                    QTest::keyClicks(w->memTranslation, QString(c));
+            }
+        } else if (how == u"paste") {
+            QGuiApplication::clipboard()->setText(input);
+            QTest::keyClick(w->memTranslation, Qt::Key_V, Qt::ControlModifier);
+            QVERIFY(memo(w->memTranslation).contains(u'B')); // the paste arrived
+        }
+        QCOMPARE(saveState(), On);
         QTest::keyClick(w->memTranslation, Qt::Key_F4);
         QCOMPARE(w->CurrentRow(), 2);
         QCOMPARE(w->CellText(1, ColDest), expected);

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -172,6 +173,51 @@ private slots:
         QTest::keyClick(w->memTranslation, Qt::Key_F5);
         QCOMPARE(next.count(), 1);
         QCOMPARE(counter.presses, 1);
+    }
+
+    // A key matches a shortcut by key code and shift state, whatever Qt
+    // calls the key: the shortcut comes from config.ini as the preferences
+    // write it, the key is pressed as X11 delivers it.
+    void keysCompareAsKeyCodes_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("fires");
+        const int shiftCtrl = int(Qt::ShiftModifier | Qt::ControlModifier);
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlPad = int(Qt::ControlModifier | Qt::KeypadModifier);
+        QTest::newRow("Shift+Ctrl+1 as Exclam") << "Shift+Ctrl+1" << int(Qt::Key_Exclam) << shiftCtrl << true;
+        QTest::newRow("Shift+Ctrl+1 as 1") << "Shift+Ctrl+1" << int(Qt::Key_1) << shiftCtrl << true;
+        QTest::newRow("Shift+Ctrl+Tab as Backtab") << "Shift+Ctrl+Tab" << int(Qt::Key_Backtab) << shiftCtrl << true;
+        QTest::newRow("Ctrl+Num +") << "Ctrl+Num +" << int(Qt::Key_Plus) << ctrlPad << true;
+        QTest::newRow("Ctrl+Num -") << "Ctrl+Num -" << int(Qt::Key_Minus) << ctrlPad << true;
+        QTest::newRow("Ctrl+Num *") << "Ctrl+Num *" << int(Qt::Key_Asterisk) << ctrlPad << true;
+        QTest::newRow("Ctrl+Num /") << "Ctrl+Num /" << int(Qt::Key_Slash) << ctrlPad << true;
+        QTest::newRow("Ctrl+Num .") << "Ctrl+Num ." << int(Qt::Key_Period) << ctrlPad << true;
+        QTest::newRow("Ctrl+Num + is not the main-row plus")
+            << "Ctrl+Num +" << int(Qt::Key_Plus) << shiftCtrl << false;
+        QTest::newRow("Ctrl+Enter by keypad Enter") << "Ctrl+Enter" << int(Qt::Key_Enter) << ctrlPad << true;
+        QTest::newRow("Ctrl+Enter by Return") << "Ctrl+Enter" << int(Qt::Key_Return) << ctrl << true;
+        QTest::newRow("Ctrl+5 by the main row") << "Ctrl+5" << int(Qt::Key_5) << ctrl << true;
+        QTest::newRow("Ctrl+5 not by Num 5") << "Ctrl+5" << int(Qt::Key_5) << ctrlPad << false;
+    }
+    void keysCompareAsKeyCodes()
+    {
+        QFETCH(QString, configured);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, fires);
+        QVERIFY(SaveHotKeys(m_configDir.filePath(QStringLiteral("config.ini")),
+                            {{QStringLiteral("GoNextRecord1"), configured}}));
+        w->LoadHotKeys();
+        QFile::remove(m_configDir.filePath(QStringLiteral("config.ini")));
+        QVERIFY(!w->GoNextRecord1->shortcut().isEmpty());
+        w->Action_Next->setEnabled(true);
+        QSignalSpy next(w->Action_Next, &QAction::triggered);
+        QTest::keyClick(w->memTranslation, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(next.count(), fires ? 1 : 0);
+        QCOMPARE(counter.presses, fires ? 0 : 1);
     }
 
     void enabledMenuItemRunsOnce()

@@ -240,6 +240,51 @@ private slots:
         QVERIFY(w.hotKeyItems().contains(item) == !key.isEmpty());
     }
 
+    // The items under the disabled "Open destination language" do nothing,
+    // however they are triggered; once the submenu is enabled they run.
+    void disabledSubmenuItemsDoNothing_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("byAccessibility");
+        QTest::newRow("DLL, programmatically") << "pmi_OpenDestFromDLL" << false;
+        QTest::newRow("Text file, programmatically") << "pmi_OpenDestFromText" << false;
+        QTest::newRow("DLL, press action") << "pmi_OpenDestFromDLL" << true;
+        QTest::newRow("Text file, press action") << "pmi_OpenDestFromText" << true;
+    }
+    void disabledSubmenuItemsDoNothing()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, byAccessibility);
+        TfrmMain w;
+        auto *a = w.findChild<QAction *>(item);
+        QVERIFY(a);
+        auto press = [&] {
+            if (!byAccessibility) {
+                a->trigger();
+                return;
+            }
+            QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(w.pmi_OpenDestLanguage);
+            QVERIFY(menu);
+            for (int i = 0; i < menu->childCount(); ++i) {
+                QAccessibleInterface *child = menu->child(i);
+                if (child && child->text(QAccessible::Name) == a->text() && child->actionInterface()) {
+                    child->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                    return;
+                }
+            }
+            QFAIL("the item is not offered to assistive technologies");
+        };
+        QVERIFY(!w.pmi_OpenDestLanguage->isEnabled());
+        press();
+        QVERIFY(DialogSeam::shown().isEmpty());
+
+        w.pmi_OpenDestLanguage->setEnabled(true);
+        w.pmi_OpenDestLanguage->menuAction()->setEnabled(true);
+        press();
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(DialogSeam::shown().first().kind, DialogSeam::Kind::OpenFile);
+    }
+
     void hotKeysFromConfigAtStart()
     {
         writeConfig("SaveandGoNextRecord1=Ctrl+Alt+N\nGoNextRecord1=Hello\npmi_LastSaving=\n");

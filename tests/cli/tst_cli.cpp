@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include "tests/support/TestIo.h"
@@ -48,6 +50,9 @@ private slots:
     void mergeToDllThenDump();
     void failures_data();
     void failures();
+    void check_data();
+    void check();
+    void checkJson();
 
 private:
     QTemporaryDir m_dir;
@@ -83,6 +88,13 @@ void TestCli::usageErrors_data()
     QTest::newRow("-o without value") << QStringList{"merge", "a.txt", "-o"};
     QTest::newRow("unknown option") << QStringList{"merge", "a.txt", "-o", "x.txt", "--fill"};
     QTest::newRow("merge option on stats") << QStringList{"stats", "a.txt", "--auto-fill"};
+    QTest::newRow("check without source") << QStringList{"check", "--json"};
+    QTest::newRow("check three files") << QStringList{"check", "a.txt", "b.txt", "c.txt"};
+    QTest::newRow("check unknown check") << QStringList{"check", "a.txt", "--checks", "escapes,spelling"};
+    QTest::newRow("check empty check list") << QStringList{"check", "a.txt", "--checks", ""};
+    QTest::newRow("--checks without value") << QStringList{"check", "a.txt", "--checks"};
+    QTest::newRow("merge option on check") << QStringList{"check", "a.txt", "-o", "x.txt"};
+    QTest::newRow("check option on merge") << QStringList{"merge", "a.txt", "-o", "x.txt", "--json"};
 }
 
 void TestCli::usageErrors()
@@ -100,7 +112,9 @@ void TestCli::help()
         const Run r = run(args);
         QCOMPARE(r.exitCode, 0);
         for (const char *word : {"dump FILE", "merge SOURCE", "stats SOURCE", "--auto-fill", "--lang-id",
-                                 "--lang-name", "-o OUTPUT", ".dll", "Exit status"})
+                                 "--lang-name", "-o OUTPUT", ".dll", "Exit status", "check SOURCE", "--checks LIST",
+                                 "--json", "placeholders", "accelerators", "whitespace", "line-breaks", "escapes",
+                                 "punctuation", "untranslated"})
             QVERIFY2(r.out.contains(word), word);
     }
 }
@@ -190,6 +204,10 @@ void TestCli::failures_data()
     QTest::newRow("dump names why a module is refused")
         << QStringList{"dump", "OUT/notpe.dll"}
         << "Can't load language DLL: OUT/notpe.dll\nno MZ signature at offset 0" << "";
+    QTest::newRow("check missing destination") << QStringList{"check", "SRC", "OUT/missing.txt"}
+                                               << "The file is Invalid and cannot be used" << "";
+    QTest::newRow("check DLL that is not one") << QStringList{"check", "OUT/notpe.dll"}
+                                               << "Can't load language DLL: OUT/notpe.dll" << "";
 }
 
 void TestCli::failures()
@@ -208,6 +226,102 @@ void TestCli::failures()
     QVERIFY(r.out.isEmpty());
     if (!unwritten.isEmpty())
         QVERIFY(!QFile::exists(path(unwritten)));
+}
+
+// A source and a translation with one fault of each kind, in a DLL so that
+// the reader's line breaks and literal backslashes meet the checks.
+namespace {
+const char CheckSource[] = "10\t&Open %s...\t\r\n"
+                           "11\tCancel\t\r\n"
+                           "12\tName: \t\r\n"
+                           "13\tLine one\\r\\nLine two\\r\\n\t\r\n"
+                           "14\tTab\\there\t\r\n"
+                           "15\tDone.\t\r\n"
+                           "16\tNot translated\t\r\n"
+                           "17\t%s of %d\t\r\n";
+const char CheckDest[] = "7000\t1031\t\r\n7001\tDeutsch\t\r\n"
+                         "10\t%d \xC3\xB6" "ffnen\t\r\n"
+                         "11\tCancel\t\r\n"
+                         "12\tName:\t\r\n"
+                         "13\tZeile eins\\r\\nZeile zwei\t\r\n"
+                         "14\tTab hier\t\r\n"
+                         "15\tFertig\xE3\x80\x82\t\r\n"
+                         "17\t%1:d von %0:s\t\r\n";
+} // namespace
+
+void TestCli::check_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("all checks")
+        << QStringList{} << 1
+        << "10\tplaceholders\t%s expected 1, found 0; %d expected 0, found 1\n"
+           "10\taccelerators\t& mnemonics expected 1, found 0\n"
+           "10\tpunctuation\tending punctuation expected \"...\", found none\n"
+           "11\tuntranslated\tsame as the source\n"
+           "12\twhitespace\ttrailing blanks expected space, found none\n"
+           "13\tline-breaks\tline breaks expected 2, found 1; line break at the end expected, found none\n"
+           "14\tescapes\t\\t expected 1, found 0\n"
+        << "7 findings in 5 of 7 checked records\n";
+    QTest::newRow("subset") << QStringList{"--checks", "escapes,whitespace"} << 1
+                            << "12\twhitespace\ttrailing blanks expected space, found none\n"
+                               "14\tescapes\t\\t expected 1, found 0\n"
+                            << "2 findings in 2 of 7 checked records\n";
+    QTest::newRow("repeated --checks add up") << QStringList{"--checks", "whitespace", "--checks", "escapes"} << 1
+                                              << "12\twhitespace\ttrailing blanks expected space, found none\n"
+                                                 "14\tescapes\t\\t expected 1, found 0\n"
+                                              << "2 findings in 2 of 7 checked records\n";
+}
+
+void TestCli::check()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, summary);
+    const QString source = path("check-en.txt");
+    const QString dll = path("check-de.dll");
+    QVERIFY(writeFile(source, utf16le(QString::fromUtf8(CheckSource))));
+    QVERIFY(writeFile(path("check-de.txt"), utf16le(QString::fromUtf8(CheckDest))));
+    // The translation goes through a DLL: what the checks see is what the
+    // reader gives back.
+    QCOMPARE(run({"merge", source, path("check-de.txt"), "-o", dll}).exitCode, 0);
+
+    const Run r = run(QStringList{"check", source, dll} + options);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(r.out), out);
+    QCOMPARE(QString::fromLocal8Bit(r.err), summary);
+}
+
+void TestCli::checkJson()
+{
+    const QString source = path("json-en.txt");
+    const QString dest = path("json-de.txt");
+    QVERIFY(writeFile(source, utf16le(QString::fromUtf8(CheckSource))));
+    QVERIFY(writeFile(dest, utf16le(QString::fromUtf8(CheckDest))));
+
+    Run r = run({"check", source, dest, "--json", "--checks", "escapes,untranslated"});
+    QCOMPARE(r.exitCode, 1);
+    const QList<QByteArray> lines = r.out.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.last().isEmpty());
+    const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(first, QJsonObject({{"row", 2}, {"id", "11"}, {"check", "untranslated"}, {"message", "same as the source"}}));
+    const QJsonObject second = QJsonDocument::fromJson(lines[1]).object();
+    QCOMPARE(second, QJsonObject({{"row", 5}, {"id", "14"}, {"check", "escapes"}, {"message", "\\t expected 1, found 0"}}));
+    QCOMPARE(r.err, QByteArray("2 findings in 2 of 7 checked records\n"));
+
+    // Nothing to find: exit 0, nothing on standard output. A source alone
+    // has no translation to check.
+    r = run({"check", dest, dest, "--json", "--checks", "placeholders,escapes"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(r.err, QByteArray("0 findings in 0 of 7 checked records\n"));
+    r = run({"check", source});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -6,6 +6,7 @@
 #include "tests/support/Guards.h"
 #include "tests/support/Tables.h"
 #include "tests/support/TestIo.h"
+#include "tests/support/Unprivileged.h"
 #include "textfile/LanguageTextFile.h"
 
 #include <QDir>
@@ -79,6 +80,8 @@ private slots:
     void diskFullDuringSave();
     void folderCannotTakeFile_data();
     void folderCannotTakeFile();
+    void writableTargetInClosedFolder_data();
+    void writableTargetInClosedFolder();
     void killedWhileSavingDll();
 };
 
@@ -252,6 +255,59 @@ void TestWriteFaults::folderCannotTakeFile()
         QCOMPARE(folderEntries(folder), QStringList{name});
         break;
     }
+}
+
+void TestWriteFaults::writableTargetInClosedFolder_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<bool>("targetWritable");
+    QTest::newRow("text, writable target") << Writer::Text << true;
+    QTest::newRow("dll, writable target") << Writer::Dll << true;
+    QTest::newRow("text, read-only target") << Writer::Text << false;
+    QTest::newRow("dll, read-only target") << Writer::Dll << false;
+}
+
+// A folder that takes no new file, holding a target the user may write: the
+// save writes the target in place, as a plain write would; a target the user
+// may not write still fails with the message and stays as it was.
+void TestWriteFaults::writableTargetInClosedFolder()
+{
+    QFETCH(Writer, writer);
+    QFETCH(bool, targetWritable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Unprivileged::openToAll(dir.path()));
+    const QString folder = dir.filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString name = writer == Writer::Text ? QStringLiteral("lang.txt") : QStringLiteral("lang.dll");
+    const QString path = folder + QLatin1Char('/') + name;
+    QVERIFY(save(writer, path, makeTable(10, QStringLiteral("old"))).ok);
+    const QByteArray previous = readFile(path);
+    const QString reference = dir.filePath(QStringLiteral("reference"));
+    const RecordTable table = makeTable(20, QStringLiteral("new"));
+    QVERIFY(save(writer, reference, table).ok);
+    const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(path, targetWritable ? readable | QFile::WriteOwner | QFile::WriteGroup
+                                                             | QFile::WriteOther
+                                                       : readable));
+    QVERIFY(QFile::setPermissions(folder, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+
+    const std::optional<QString> answer = Unprivileged::run([&] {
+        const Result r = save(writer, path, table);
+        return r.ok ? QStringLiteral("saved") : r.message;
+    });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!answer)
+        QSKIP("cannot give up root's rights here (fork, setgroups, setgid or setuid refused)");
+
+    if (targetWritable) {
+        QCOMPARE(*answer, QStringLiteral("saved"));
+        QCOMPARE(readFile(path), readFile(reference));
+    } else {
+        QVERIFY2(*answer != u"saved" && !answer->isEmpty(), qPrintable(*answer));
+        QCOMPARE(readFile(path), previous);
+    }
+    QCOMPARE(folderEntries(folder), QStringList{name});
 }
 
 void TestWriteFaults::killedWhileSavingDll()

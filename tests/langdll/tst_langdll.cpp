@@ -728,6 +728,8 @@ void TestLangDll::writerRefusesBadTables_data()
     QTest::newRow("above int32") << Pairs{{"2147483648", "b"}} << de << "'2147483648' is not a valid integer value";
     QTest::newRow("above 65535") << Pairs{{"70000", "b"}} << de << "String ID '70000' is outside the range 0 to 65535.";
     QTest::newRow("negative") << Pairs{{"-1", ""}} << de << "String ID '-1' is outside the range 0 to 65535.";
+    QTest::newRow("conversion before range") << Pairs{{"-5", "a"}, {"7", "b"}, {"abc", "c"}} << de
+                                             << "'abc' is not a valid integer value";
     QTest::newRow("hex negative") << Pairs{{"$FFFFFFFF", "b"}} << de
                                   << "String ID '$FFFFFFFF' is outside the range 0 to 65535.";
     QTest::newRow("text too long") << Pairs{{"12", QString(65536, u'y')}} << de

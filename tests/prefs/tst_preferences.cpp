@@ -40,14 +40,14 @@ struct MenuItems
     }
 };
 
-const QByteArray kDesignFile("[HotKeys]\n"
-                             "pmi_OpenSourceFromDLL=Ctrl+Alt+S\n"
-                             "pmi_OpenDestFromDLL=Ctrl+Alt+D\n"
-                             "pmi_LastSaving=Ctrl+S\n"
-                             "SaveandGoNextEmptyRecord1=F2\n"
-                             "SaveandGoNextRecord1=F4\n"
-                             "GoNextEmptyRecord1=F3\n"
-                             "GoNextRecord1=F5\n");
+const QByteArray kDesignFile("[HotKeys]\r\n"
+                             "pmi_OpenSourceFromDLL=Ctrl+Alt+S\r\n"
+                             "pmi_OpenDestFromDLL=Ctrl+Alt+D\r\n"
+                             "pmi_LastSaving=Ctrl+S\r\n"
+                             "SaveandGoNextEmptyRecord1=F2\r\n"
+                             "SaveandGoNextRecord1=F4\r\n"
+                             "GoNextEmptyRecord1=F3\r\n"
+                             "GoNextRecord1=F5\r\n");
 
 } // namespace
 

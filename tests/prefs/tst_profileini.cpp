@@ -1,9 +1,11 @@
 #include "prefs/ProfileIni.h"
-#include "tests/support/Guards.h"
 #include "tests/support/TestIo.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QtTest>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +41,9 @@ private slots:
     void handWrittenFileSurvivesSave();
     void configPathBesideExecutable();
     void configPathFallsBackWhenFolderCannotBeWritten();
-    void configPathFallsBackForReadOnlyFolder();
+    void configInClosedProgramFolder_data();
+    void configInClosedProgramFolder();
+    void configWrittenInPlaceInClosedFolder();
     void overrideWins();
 };
 
@@ -93,7 +97,8 @@ void TestProfileIni::missingFileReadsAbsentAndIsCreated()
     const QString path = dir.filePath(QStringLiteral("sub/folder/config.ini"));
     QVERIFY(!LoadHotKey(path, QStringLiteral("GoNextRecord1")).has_value());
     QVERIFY(SaveHotKeys(path, {{QStringLiteral("GoNextRecord1"), QStringLiteral("Alt+F3")}}));
-    QCOMPARE(readAll(path), QByteArray("[HotKeys]\nGoNextRecord1=Alt+F3\n"));
+    // A new file has the platform's line ends.
+    QCOMPARE(readAll(path), QByteArray("[HotKeys]\r\nGoNextRecord1=Alt+F3\r\n"));
     QCOMPARE(LoadHotKey(path, QStringLiteral("GoNextRecord1")), std::optional<TShortCut>(scAlt | 0x72));
 }
 
@@ -211,14 +216,14 @@ void TestProfileIni::freshFileWithDesignShortCuts()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.ini"));
     QVERIFY(SaveHotKeys(path, designTexts()));
-    QCOMPARE(readAll(path), QByteArray("[HotKeys]\n"
-                                       "pmi_OpenSourceFromDLL=Ctrl+Alt+S\n"
-                                       "pmi_OpenDestFromDLL=Ctrl+Alt+D\n"
-                                       "pmi_LastSaving=Ctrl+S\n"
-                                       "SaveandGoNextEmptyRecord1=F2\n"
-                                       "SaveandGoNextRecord1=F4\n"
-                                       "GoNextEmptyRecord1=F3\n"
-                                       "GoNextRecord1=F5\n"));
+    QCOMPARE(readAll(path), QByteArray("[HotKeys]\r\n"
+                                       "pmi_OpenSourceFromDLL=Ctrl+Alt+S\r\n"
+                                       "pmi_OpenDestFromDLL=Ctrl+Alt+D\r\n"
+                                       "pmi_LastSaving=Ctrl+S\r\n"
+                                       "SaveandGoNextEmptyRecord1=F2\r\n"
+                                       "SaveandGoNextRecord1=F4\r\n"
+                                       "GoNextEmptyRecord1=F3\r\n"
+                                       "GoNextRecord1=F5\r\n"));
     for (const HotKeyEntry &e : kHotKeyEntries)
         QCOMPARE(LoadHotKey(path, QString::fromLatin1(e.key)), std::optional<TShortCut>(e.designShortCut));
 }
@@ -281,21 +286,106 @@ void TestProfileIni::configPathFallsBackWhenFolderCannotBeWritten()
     QVERIFY(ConfigFilePathIn(QString(), QString()).isEmpty());
 }
 
-void TestProfileIni::configPathFallsBackForReadOnlyFolder()
+void TestProfileIni::configInClosedProgramFolder_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("besideReadable");
+    QTest::newRow("open folder") << true << true;
+    QTest::newRow("closed folder") << false << true;
+    QTest::newRow("closed folder, unreadable file") << false << false;
+}
+
+// As an ordinary user: config.ini beside the program is read whenever it can
+// be; when its folder takes no new file, the user's copy is written and read
+// from then on, and it starts as a copy of the file beside the program.
+void TestProfileIni::configInClosedProgramFolder()
+{
+    QFETCH(bool, folderWritable);
+    QFETCH(bool, besideReadable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Unprivileged::openToAll(dir.path()));
+    const QString exeDir = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkdir(exeDir));
+    const QString beside = exeDir + QStringLiteral("/config.ini");
+    const QByteArray original("[Other]\r\nk=v\r\n[HotKeys]\r\nGoNextRecord1=Ctrl+G\r\n");
+    QVERIFY(writeAll(beside, original));
+    const auto all = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner | QFile::ExeGroup
+                     | QFile::ExeOther;
+    // Readable is also writable: where the folder takes no new file, the
+    // user's copy is written all the same.
+    QVERIFY(QFile::setPermissions(beside, besideReadable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                               | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther
+                                                         : QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(exeDir, folderWritable ? all | QFile::WriteOwner | QFile::WriteGroup
+                                                               | QFile::WriteOther
+                                                         : all));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkdir(home));
+    QVERIFY(QFile::setPermissions(home, all | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    const QString userDir = home + QStringLiteral("/.config/qentra");
+    const QString userCopy = userDir + QStringLiteral("/config.ini");
+
+    const std::optional<QString> answer = Unprivileged::run([&]() -> QString {
+        const ConfigLocation loc = ConfigLocationIn(exeDir, userDir);
+        const QString wantPath = folderWritable ? beside : userCopy;
+        if (loc.path != wantPath)
+            return QStringLiteral("path %1, not %2").arg(loc.path, wantPath);
+        if (loc.seed != (folderWritable ? QString() : beside))
+            return QStringLiteral("seed %1").arg(loc.seed);
+        const QString wantRead = besideReadable ? beside : (folderWritable ? beside : QString());
+        if (loc.readPath() != wantRead)
+            return QStringLiteral("reads %1, not %2").arg(loc.readPath(), wantRead);
+        const auto before = LoadHotKey(loc.readPath(), QStringLiteral("GoNextRecord1"));
+        if (before != (besideReadable ? std::optional<TShortCut>(scCtrl | 0x47) : std::nullopt))
+            return QStringLiteral("read %1 before saving").arg(before.value_or(0));
+        const bool saved = SaveHotKeys(loc.path, {{QStringLiteral("GoNextRecord1"), QStringLiteral("F6")}}, loc.seed);
+        if (folderWritable || !besideReadable)
+            return saved ? QString() : QStringLiteral("not saved");
+        if (!saved)
+            return QStringLiteral("the user's copy was not saved");
+        if (loc.readPath() != userCopy)
+            return QStringLiteral("reads %1 after saving").arg(loc.readPath());
+        if (LoadHotKey(loc.readPath(), QStringLiteral("GoNextRecord1")) != std::optional<TShortCut>(0x75))
+            return QStringLiteral("the saved key does not read back");
+        const QByteArray copy = readAll(userCopy);
+        if (copy != "[Other]\r\nk=v\r\n[HotKeys]\r\nGoNextRecord1=F6\r\n")
+            return QStringLiteral("the user's copy holds %1").arg(QString::fromLatin1(copy));
+        return QString();
+    });
+    QFile::setPermissions(exeDir, all | QFile::WriteOwner);
+    if (!answer)
+        QSKIP("cannot give up root's rights here (fork, setgroups, setgid or setuid refused)");
+    QVERIFY2(answer->isEmpty(), qPrintable(*answer));
+    if (!folderWritable)
+        QCOMPARE(readAll(beside), original);
+    if (!folderWritable && !besideReadable)
+        QCOMPARE(readAll(userCopy), QByteArray("[HotKeys]\r\nGoNextRecord1=F6\r\n"));
+}
+
+// A config.ini the user may write, in a folder that takes no new file, is
+// written in place rather than not at all.
+void TestProfileIni::configWrittenInPlaceInClosedFolder()
 {
     QTemporaryDir dir;
-    const auto reachable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-        | QFile::ReadOther | QFile::ExeOther;
-    QVERIFY(QFile::setPermissions(dir.path(), reachable | QFile::WriteOwner));
-    const QString exeDir = dir.filePath(QStringLiteral("usr/bin"));
-    QVERIFY(QDir().mkpath(exeDir));
-    QVERIFY(QFile::setPermissions(exeDir, reachable));
-    const QString userDir = dir.filePath(QStringLiteral("home"));
-    {
-        TestIo::AsOrdinaryUser user;
-        QCOMPARE(ConfigFilePathIn(exeDir, userDir), QDir(userDir).filePath(QStringLiteral("config.ini")));
-    }
-    QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(dir.isValid());
+    QVERIFY(Unprivileged::openToAll(dir.path()));
+    const QString folder = dir.filePath(QStringLiteral("etc"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/config.ini");
+    QVERIFY(writeAll(path, "[HotKeys]\nGoNextRecord1=F5\n"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const std::optional<QString> answer = Unprivileged::run([&] {
+        return SaveHotKeys(path, {{QStringLiteral("GoNextRecord1"), QStringLiteral("F6")}}) ? QString()
+                                                                                          : QStringLiteral("not saved");
+    });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!answer)
+        QSKIP("cannot give up root's rights here (fork, setgroups, setgid or setuid refused)");
+    QVERIFY2(answer->isEmpty(), qPrintable(*answer));
+    QCOMPARE(readAll(path), QByteArray("[HotKeys]\nGoNextRecord1=F6\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.ini")});
 }
 
 void TestProfileIni::overrideWins()

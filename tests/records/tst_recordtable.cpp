@@ -16,6 +16,8 @@ private slots:
     void lineBreaks();
     void memoRoundTrip_data();
     void memoRoundTrip();
+    void memoBreakKinds_data();
+    void memoBreakKinds();
 };
 
 void TestRecordTable::emptyTable()
@@ -177,6 +179,30 @@ void TestRecordTable::memoRoundTrip()
     QFETCH(QString, stored);
     QCOMPARE(LineBreaks::memoLines(text), lines);
     QCOMPARE(LineBreaks::fromMemo(lines.join('\n')), stored);
+}
+
+void TestRecordTable::memoBreakKinds_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("stored");
+    const QString E = "\\r\\n";
+    const QString ls(QChar(QChar::LineSeparator));
+    const QString ps(QChar(QChar::ParagraphSeparator));
+    QTest::newRow("CR LF") << "A\r\nB" << ("A" + E + "B");
+    QTest::newRow("lone CR") << "A\rB" << ("A" + E + "B");
+    QTest::newRow("line separator") << ("A" + ls + "B") << ("A" + E + "B");
+    QTest::newRow("paragraph separator") << ("A" + ps + "B") << ("A" + E + "B");
+    QTest::newRow("mixed, each one break") << ("A\r\n\r" + ls + "B") << ("A" + E + E + E + "B");
+    QTest::newRow("trailing CR LF dropped once") << "A\r\n\r\n" << ("A" + E);
+    QTest::newRow("trailing line separator dropped") << ("A" + ls) << QString("A");
+    QTest::newRow("only a break") << ps << QString();
+}
+
+void TestRecordTable::memoBreakKinds()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, stored);
+    QCOMPARE(LineBreaks::fromMemo(memo), stored);
 }
 
 QTEST_APPLESS_MAIN(TestRecordTable)
