@@ -1,5 +1,5 @@
 #include "app/QentraApplication.h"
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 
 #include <QIcon>
 #include <new>
@@ -30,8 +30,6 @@ QString QentraApplication::currentFailureMessage()
 {
     try {
         throw;
-    } catch (const QentraFailure &e) {
-        return e.message();
     } catch (const std::bad_alloc &) {
         return QStringLiteral("Out of memory");
     } catch (const std::exception &e) {

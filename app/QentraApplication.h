@@ -6,19 +6,6 @@
 // Registers the icon and other compiled-in resources of the window library.
 void qentraInitResources();
 
-// A failure a window command raises on purpose; the application shows its
-// text in the general failure box.
-class QentraFailure : public std::exception
-{
-public:
-    explicit QentraFailure(QString message) : m_message(std::move(message)) {}
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return "Qentra failure"; }
-
-private:
-    QString m_message;
-};
-
 // The application object. Every exception that escapes an event handler ends
 // here: the handler stops, the failure box shows the message, and the event
 // loop goes on with the next event. Nothing ever unwinds through the loop.

@@ -1,6 +1,6 @@
 #include "app/UFormAbout.h"
 
-#include "app/FormFont.h"
+#include "widgets/FormFont.h"
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>

@@ -2,9 +2,10 @@
 // QT_QPA_PLATFORM=offscreen). Usage: qentra-screenshot FILE [SOURCE [DESTINATION]]
 // SOURCE and DESTINATION are opened as the File menu would open them, so the
 // picture can show a translation in progress.
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/QentraApplication.h"
 #include "app/unMain.h"
+#include "session/FileForms.h"
 
 #include <QPixmap>
 #include <QTextStream>
@@ -21,7 +22,9 @@ int main(int argc, char *argv[])
     frmMain.show();
     QCoreApplication::processEvents();
     DialogSeam::setTestMode(true);
-    const auto isDll = [](const QString &name) { return name.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive); };
+    // The window's commands pick their form by menu item; the file's name
+    // picks the item here, as it picks the form in qentra-lang.
+    const auto isDll = [](const QString &name) { return &FileForms::forFileName(name) == &FileForms::languageDll(); };
     if (args.size() > 2) {
         DialogSeam::setNextFileName(args.at(2));
         if (isDll(args.at(2)))

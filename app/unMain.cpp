@@ -1,16 +1,16 @@
 #include "app/unMain.h"
-#include "app/PanelSplitter.h"
+#include "widgets/PanelSplitter.h"
 #include "app/QentraApplication.h"
 #include "app/UFormAbout.h"
-#include "prefs/HotKeyEdit.h"
 #include "prefs/ProfileIni.h"
-#include "records/RecordGrid.h"
-#include "records/RecordModel.h"
+#include "widgets/HotKeyEdit.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/RecordModel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include "app/FormFont.h"
+#include "widgets/FormFont.h"
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -198,7 +198,6 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     Splitter1 = new PanelSplitter(ClientArea);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setAccessibleName(QStringLiteral("Splitter between record list and editor"));
-    Splitter1->setMinSize(PanelMinHeight);
 
     PanelBottom = new AnchorPanel(ClientArea);
     PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
@@ -376,6 +375,8 @@ void TfrmMain::createMenus()
     pmi_OpenDestFromText = item(pmi_OpenDestLanguage, "pmi_OpenDestFromText", QStringLiteral("Text file"));
     pmi_OpenDestLanguage->setEnabled(false);
     pmi_OpenDestLanguage->menuAction()->setEnabled(false);
+    // Descriptions cannot be opened: the item stays hidden and disabled, kept
+    // so the File menu has its full list of items.
     pmi_OpenDescriptions = item(File1, "pmi_OpenDescriptions", QStringLiteral("Open descriptions"));
     pmi_OpenDescriptions->setEnabled(false);
     pmi_OpenDescriptions->setVisible(false);
@@ -384,6 +385,7 @@ void TfrmMain::createMenus()
     pmi_LastSaving->setEnabled(false);
     pmi_SaveToText = item(File1, "pmi_SaveToText", QStringLiteral("Save to Text file..."));
     pmi_SaveToText->setEnabled(false);
+    // Two periods, exact on purpose.
     pmi_SaveToDLL = item(File1, "pmi_SaveToDLL", QStringLiteral("Save to DLL.."));
     pmi_SaveToDLL->setEnabled(false);
     N3 = separator(File1, "N3");
@@ -404,6 +406,7 @@ void TfrmMain::createMenus()
     Records1->addAction(GoNextEmptyRecord1);
     Records1->addAction(GoNextRecord1);
     N5 = separator(Records1, "N5");
+    // The doubled spaces are exact on purpose.
     AutoFillTheSameRecords1 =
         item(Records1, "AutoFillTheSameRecords1", QStringLiteral("Auto Fill  The Same  Records"));
     AutoFillTheSameRecords1->setEnabled(false);
@@ -493,6 +496,8 @@ void TfrmMain::createPanelBottom()
     memEnglish->setFocusPolicy(Qt::ClickFocus);
     memTranslation = memo("memTranslation", {490, 52, 385, 69}, QStringLiteral("Translation"));
     memTranslation->setEnabled(false);
+    // Hidden, as nothing fills it; it stays because its bottom edge is where
+    // the memos and buttons above it end.
     memDescription = memo("memDescription", {8, 235, 902, 49}, QStringLiteral("Description"));
     memDescription->setReadOnly(true);
     memDescription->setFocusPolicy(Qt::ClickFocus);
@@ -625,23 +630,30 @@ void TfrmMain::OnSplitterMove()
     const int half = PanelBottom->width() / 2;
     const int lowerLimit = memDescription->y() + memDescription->height();
 
-    A.setTop(memEnglish, TntLabel2->y() + TntLabel2->height() + 10);                                   // 1
-    A.setWidth(memEnglish, half - 15);                                                                  // 2
-    A.setHeight(memEnglish, lowerLimit - memEnglish->y() - TntButton1->height() - TntButton3->height() - 6); // 3
-    A.setTop(memTranslation, memEnglish->y());                                                          // 4
-    A.setWidth(memTranslation, half - 15);                                                              // 5
-    A.setHeight(memTranslation, memEnglish->height());                                                  // 6
-    A.setLeft(memTranslation, half + 10);                                                               // 7
-    A.setTop(TntLabel2, 5);                                                                             // 8
-    A.setTop(TntLabel3, 5);                                                                             // 9
-    A.setLeft(TntLabel3, memTranslation->x());                                                          // 10
-    A.setTop(TntButton2, memTranslation->y() + memTranslation->height() + 5);                           // 11
-    A.setLeft(TntButton2, memTranslation->x());                                                         // 12
-    A.setTop(TntButton1, TntButton2->y());                                                              // 13
-    A.setTop(TntButton3, TntButton2->y() + TntButton2->height() + 5);                                   // 14
-    A.setTop(TntButton4, TntButton3->y());                                                              // 15
-    A.setLeft(TntButton3, TntButton2->x());                                                             // 16
-    A.setLeft(TntButton4, TntButton1->x());                                                             // 17
+    // In this order: each line reads positions the lines before it set.
+    // The two memos split the width in halves and end above the two rows
+    // of buttons, which end where the hidden description memo ends.
+    A.setTop(memEnglish, TntLabel2->y() + TntLabel2->height() + 10);
+    A.setWidth(memEnglish, half - 15);
+    A.setHeight(memEnglish, lowerLimit - memEnglish->y() - TntButton1->height() - TntButton3->height() - 6);
+    A.setTop(memTranslation, memEnglish->y());
+    A.setWidth(memTranslation, half - 15);
+    A.setHeight(memTranslation, memEnglish->height());
+    A.setLeft(memTranslation, half + 10);
+    // The captions sit above their memos.
+    A.setTop(TntLabel2, 5);
+    A.setTop(TntLabel3, 5);
+    A.setLeft(TntLabel3, memTranslation->x());
+    // Two rows of two buttons under the memos; TntButton2 and TntButton3
+    // line up with the translation memo, TntButton1 and TntButton4 keep
+    // their own left edge.
+    A.setTop(TntButton2, memTranslation->y() + memTranslation->height() + 5);
+    A.setLeft(TntButton2, memTranslation->x());
+    A.setTop(TntButton1, TntButton2->y());
+    A.setTop(TntButton3, TntButton2->y() + TntButton2->height() + 5);
+    A.setTop(TntButton4, TntButton3->y());
+    A.setLeft(TntButton3, TntButton2->x());
+    A.setLeft(TntButton4, TntButton1->x());
 }
 
 void TfrmMain::PanelBottomResize()
@@ -704,7 +716,8 @@ bool TfrmMain::dispatchShortcut(TShortCut key)
 
 void TfrmMain::AddLanguageString(bool IsSource, const QString &ID, const QString &Text)
 {
-    const AddOutcome outcome = Model->addLanguageString(IsSource, ID, Text);
+    const AddOutcome outcome = Session.AddLanguageString(IsSource, ID, Text);
+    Model->announce(outcome);
     switch (outcome.kind) {
     case AddOutcome::LanguageId:
         EditLangID->setText(Text);
@@ -724,30 +737,31 @@ void TfrmMain::AddLanguageString(bool IsSource, const QString &ID, const QString
 
 void TfrmMain::ResetWorkspace()
 {
-    sgData->setEnabled(false);                                   // 1
+    // Nothing can be edited, saved or merged until a source has records.
+    sgData->setEnabled(false);
     memTranslation->setEnabled(false);
     memEnglish->setEnabled(false);
-    for (QAction *a : std::as_const(ActionList1))                // 2
+    for (QAction *a : std::as_const(ActionList1))
         a->setEnabled(false);
-    memEnglish->setPlainText(QString());                         // 3
+    memEnglish->setPlainText(QString());
     memTranslation->setPlainText(QString());
     memDescription->setPlainText(QString());
-    pmi_OpenDestLanguage->setEnabled(false);                     // 4
+    pmi_OpenDestLanguage->setEnabled(false);
     pmi_OpenDestLanguage->menuAction()->setEnabled(false);
     pmi_OpenDescriptions->setEnabled(false);
     pmi_SaveToText->setEnabled(false);
     pmi_SaveToDLL->setEnabled(false);
     pmi_LastSaving->setEnabled(false);
-    SourceCount = 0;                                             // 5
-    EmptyDestCount = 0;
-    LastSavingAvailable = false;
-    LastSavingToDLL = false;
-    EditLangID->setEnabled(false);                               // 6
+    EditLangID->setEnabled(false);
     EditLangName->setEnabled(false);
-    Model->clearRecords();                                       // 7
-    EditLangID->setText(QString());                              // 8
+    // The session forgets the records, boxes, counts and the saving's form;
+    // the grid is told in one step, and the boxes are emptied after it.
+    Model->beginBulk();
+    Session.Reset();
+    Model->endBulk();
+    EditLangID->setText(QString());
     EditLangName->setText(QString());
-    SetHeaderCaptions();                                         // 9
+    SetHeaderCaptions();
 }
 
 void TfrmMain::SetHeaderCaptions()

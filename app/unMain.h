@@ -1,8 +1,9 @@
 #pragma once
-#include "app/AnchorLayout.h"
-#include "app/DialogSeam.h"
+#include "widgets/AnchorLayout.h"
+#include "widgets/DialogSeam.h"
 #include "prefs/ShortCut.h"
 #include "records/RecordTable.h"
+#include "session/TranslationSession.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -23,14 +24,14 @@ class PanelSplitter;
 class RecordGrid;
 class RecordModel;
 
-// The translator's main window. Components are public members named as in
-// the form description; the commands of each area live in their own files
+// The translator's main window. Components are public members under their
+// component names; the commands of each area live in their own files
 // (unMain_records.cpp, unMain_files.cpp, unMain_prefs.cpp).
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Frame the form description's outer sizes include around the client area.
+    // Frame around the client area included in the window's outer design size.
     static constexpr int FrameWidth = 8;
     static constexpr int FrameHeight = 29;
     static constexpr int DesignWidth = 933;
@@ -46,12 +47,19 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    // --- window fields shared by the commands ---
-    qint32 SourceCount = 0;
-    qint32 EmptyDestCount = 0;
-    bool LastSavingAvailable = false;
-    bool LastSavingToDLL = false;
-    QString LastSavingFileName;
+    // --- the work this window shows ---
+    // The window is a view of the session: its commands read the widgets,
+    // call the session and show what it gives back.
+    TranslationSession Session;
+
+    // The session's fields under the names the commands share.
+    qint32 &SourceCount = Session.SourceCount;
+    qint32 &EmptyDestCount = Session.EmptyDestCount;
+    bool &LastSavingAvailable = Session.LastSavingAvailable;
+    bool &LastSavingToDLL = Session.LastSavingToDLL;
+    QString &LastSavingFileName = Session.LastSavingFileName;
+    RecordTable &Records = Session.Records;
+    // Resource language of the string tables a DLL saving writes.
     qint32 StringTableLanguage = 0;
 
     // --- components ---
@@ -123,8 +131,7 @@ public:
     // of the preferences.
     QList<QAction *> hotKeyItems() const;
 
-    // --- record table (the table lives with the grid) ---
-    RecordTable Records;
+    // --- record table (the grid's model views the session's table) ---
     RecordModel *Model = nullptr;
 
     void AddLanguageString(bool IsSource, const QString &ID, const QString &Text);
@@ -180,6 +187,9 @@ public:
     bool LoadLanguageText(bool IsSource);
     bool SaveLanguageDLL(const QString &FileName);
     bool SaveLanguageText(const QString &FileName);
+    // The language boxes' texts into the session, and back after a load.
+    void ReadLanguageBoxes();
+    void ShowLanguageBoxes();
     void pmi_SaveToTextClick(QObject *Sender);
     void pmi_ExportToDLLClick(QObject *Sender);
     void pmi_LastSavingClick(QObject *Sender);
@@ -189,7 +199,7 @@ public:
     void LoadHotKeys();
 
     // Client size (menu bar included) that gives the panels their design
-    // sizes for an outer window size of the form description.
+    // sizes for an outer window size.
     QSize clientSizeFor(int outerWidth, int outerHeight) const;
 
 protected:

@@ -1,13 +1,11 @@
-// Open and save commands and the status bar of the main window. The formats
-// themselves live in the core; here is what the window does around them:
-// dialogs, messages, counts, the busy cursor and the hidden grid.
-#include "app/SaveRules.h"
+// Open and save commands and the status bar of the main window. The session
+// opens, counts, saves and remembers; here is what the window does around it:
+// dialogs, messages, the busy cursor and the hidden grid.
 #include "app/unMain.h"
-#include "langdll/LanguageDllReader.h"
-#include "langdll/LanguageDllWriter.h"
-#include "records/RecordGrid.h"
-#include "records/RecordModel.h"
-#include "textfile/LanguageTextFile.h"
+#include "session/FileForms.h"
+#include "session/SaveRules.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/RecordModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,8 +31,8 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-// Keeps the grid out of sight and its model quiet while a loader adds
-// strings one by one; the grid catches up once, when the load ends.
+// Keeps the grid out of sight and its model quiet while the session reads a
+// file into the table; the grid catches up once, when the load ends.
 class HiddenGrid
 {
 public:
@@ -74,8 +72,7 @@ void TfrmMain::pmi_OpenSourceFromDLLClick(QObject *Sender)
     ResetWorkspace();
     if (!LoadLanguageDLL(true))
         return;
-    SourceCount = RecordCount();
-    EmptyDestCount = RecordCount();
+    Session.SourceOpened();
     UpdateCommandState();
     UpdateStatusBar();
 }
@@ -86,8 +83,7 @@ void TfrmMain::pmi_OpenSourceFromTextClick(QObject *Sender)
     ResetWorkspace();
     if (!LoadLanguageText(true))
         return;
-    SourceCount = RecordCount();
-    EmptyDestCount = RecordCount();
+    Session.SourceOpened();
     UpdateCommandState();
     UpdateStatusBar();
 }
@@ -97,10 +93,8 @@ void TfrmMain::pmi_OpenDestFromDLLClick(QObject *Sender)
     Q_UNUSED(Sender)
     if (!LoadLanguageDLL(false))
         return;
-    EmptyDestCount = Records.CountEmptyDestinations();
-    // A saving made before this load is not repeated onto the new destination.
+    Session.DestinationOpened();
     pmi_LastSaving->setEnabled(false);
-    LastSavingAvailable = false;
     UpdateStatusBar();
 }
 
@@ -109,9 +103,8 @@ void TfrmMain::pmi_OpenDestFromTextClick(QObject *Sender)
     Q_UNUSED(Sender)
     if (!LoadLanguageText(false))
         return;
-    EmptyDestCount = Records.CountEmptyDestinations();
+    Session.DestinationOpened();
     pmi_LastSaving->setEnabled(false);
-    LastSavingAvailable = false;
     UpdateStatusBar();
 }
 
@@ -129,8 +122,22 @@ void TfrmMain::UpdateStatusBar()
         panel1->setObjectName(QStringLiteral("sbStatusPanel1"));
         sbStatus->addWidget(panel1, 1);
     }
-    panel0->setText(QStringLiteral("Source strings num: ") + QString::number(SourceCount));
-    panel1->setText(QStringLiteral("Dest empty strings: ") + QString::number(EmptyDestCount));
+    panel0->setText(Session.SourceStatusText());
+    panel1->setText(Session.EmptyDestStatusText());
+}
+
+void TfrmMain::ReadLanguageBoxes()
+{
+    Session.Language = {EditLangID->text(), EditLangName->text()};
+}
+
+void TfrmMain::ShowLanguageBoxes()
+{
+    // Only a changed text is set, so the user's cursor and undo stay put.
+    if (EditLangID->text() != Session.Language.id)
+        EditLangID->setText(Session.Language.id);
+    if (EditLangName->text() != Session.Language.name)
+        EditLangName->setText(Session.Language.name);
 }
 
 // --- readers ----------------------------------------------------------------
@@ -142,19 +149,17 @@ bool TfrmMain::LoadLanguageDLL(bool IsSource)
     const QString fileName = DialogSeam::openFile(this, odRead);
     if (fileName.isEmpty() || !isExistingFile(fileName))
         return false;
-    // Before the module is read, so a failed read leaves no stale texts.
-    if (!IsSource)
-        Model->clearDestinations();
 
-    Result read;
+    ReadLanguageBoxes();
+    FormRead read;
     {
         HiddenGrid hidden(sgData, Model);
-        read = readLanguageDll(fileName, [this, IsSource](const QString &id, const QString &text) {
-            AddLanguageString(IsSource, id, text);
-        });
+        read = Session.Read(fileName, FileForms::languageDll(), IsSource);
+        // Still hidden: the boxes change as part of the load.
+        ShowLanguageBoxes();
     }
-    if (!read) {
-        DialogSeam::showError(this, read.message);
+    if (!read.result) {
+        DialogSeam::showError(this, read.result.message);
         return false;
     }
     return true;
@@ -168,20 +173,17 @@ bool TfrmMain::LoadLanguageText(bool IsSource)
     const QString fileName = DialogSeam::openFile(this, odRead);
     if (fileName.isEmpty() || !isExistingFile(fileName))
         return false;
-    if (!IsSource)
-        Model->clearDestinations();
 
-    TextReadResult read;
+    ReadLanguageBoxes();
+    FormRead read;
     {
         BusyCursor busy;
         HiddenGrid hidden(sgData, Model);
-        read = readLanguageText(fileName, [this, IsSource](const QString &id, const QString &text) {
-            AddLanguageString(IsSource, id, text);
-        });
+        read = Session.Read(fileName, FileForms::languageText(), IsSource);
+        ShowLanguageBoxes();
     }
     if (!read.result) {
-        // Half a language is worse than none: lines read before the failure
-        // go with the reset.
+        // The session dropped a half-read language; the window follows.
         if (read.failedPartWay)
             ResetWorkspace();
         DialogSeam::showError(this, read.result.message);
@@ -200,47 +202,54 @@ bool TfrmMain::SaveLanguageDLL(const QString &FileName)
         return false;
     }
     StringTableLanguage = 1;
-    Result saved;
+    ReadLanguageBoxes();
+    TranslationSession::Saved saved;
     {
         BusyCursor busy;
-        saved = saveLanguageDll(FileName, Records, EditLangID->text(), EditLangName->text());
+        saved = Session.Write(FileName, FileForms::languageDll());
     }
-    if (!saved) {
+    if (!saved.result) {
         // Written whole or not at all: the previous file is still there, and
         // the caller must not remember this as a saving.
-        ShowFailure(saved.message);
+        ShowFailure(saved.result.message);
         return false;
     }
-    LastSavingFileName = FileName;
     return true;
 }
 
 bool TfrmMain::SaveLanguageText(const QString &FileName)
 {
-    Result saved;
+    ReadLanguageBoxes();
+    TranslationSession::Saved saved;
     {
         BusyCursor busy;
-        saved = saveLanguageText(FileName, Records, EditLangID->text(), EditLangName->text());
+        saved = Session.Write(FileName, FileForms::languageText());
     }
-    if (!saved) {
-        DialogSeam::showError(this, saved.message);
+    if (!saved.result) {
+        DialogSeam::showError(this, saved.result.message);
         return false;
     }
-    Model->rowsChanged(markWrittenRecords(Records));
-    LastSavingFileName = FileName;
+    Model->rowsChanged(saved.markedRows);
     return true;
 }
 
 // --- save commands ----------------------------------------------------------
 
+// The box check every save command starts with; false ends the command.
+static bool languageBoxesFilled(TfrmMain *w)
+{
+    w->ReadLanguageBoxes();
+    const Result boxes = w->Session.CheckLanguageBoxes();
+    if (!boxes)
+        DialogSeam::showError(w, boxes.message);
+    return bool(boxes);
+}
+
 void TfrmMain::pmi_SaveToTextClick(QObject *Sender)
 {
     Q_UNUSED(Sender)
-    const Result boxes = checkLanguageBoxes(EditLangName->text(), EditLangID->text());
-    if (!boxes) {
-        DialogSeam::showError(this, boxes.message);
+    if (!languageBoxesFilled(this))
         return;
-    }
     sdSave.title = QStringLiteral("Save as text file");
     sdSave.filter = QStringLiteral("Text CSV files (*.txt)|*.txt");
     const QString chosen = DialogSeam::saveFile(this, sdSave);
@@ -256,19 +265,15 @@ void TfrmMain::pmi_SaveToTextClick(QObject *Sender)
     }
     if (!saved)
         return;
-    LastSavingToDLL = false;
-    LastSavingAvailable = true;
+    Session.RememberSaving(FileForms::languageText());
     pmi_LastSaving->setEnabled(true);
 }
 
 void TfrmMain::pmi_ExportToDLLClick(QObject *Sender)
 {
     Q_UNUSED(Sender)
-    const Result boxes = checkLanguageBoxes(EditLangName->text(), EditLangID->text());
-    if (!boxes) {
-        DialogSeam::showError(this, boxes.message);
+    if (!languageBoxesFilled(this))
         return;
-    }
     sdSave.title = QStringLiteral("Save as language DLL");
     sdSave.filter = DllFilter;
     const QString chosen = DialogSeam::saveFile(this, sdSave);
@@ -276,19 +281,15 @@ void TfrmMain::pmi_ExportToDLLClick(QObject *Sender)
         return;
     if (!SaveLanguageDLL(ensureExtension(chosen, QStringLiteral(".dll"))))
         return;
-    LastSavingAvailable = true;
-    LastSavingToDLL = true;
+    Session.RememberSaving(FileForms::languageDll());
     pmi_LastSaving->setEnabled(true);
 }
 
 void TfrmMain::pmi_LastSavingClick(QObject *Sender)
 {
     Q_UNUSED(Sender)
-    const Result boxes = checkLanguageBoxes(EditLangName->text(), EditLangID->text());
-    if (!boxes) {
-        DialogSeam::showError(this, boxes.message);
+    if (!languageBoxesFilled(this))
         return;
-    }
     if (!LastSavingAvailable)
         return;
     // The remembered saving stays as it is whatever this one gives: a failed

@@ -1,8 +1,8 @@
 // Hot-key preferences of the main window.
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"
-#include "prefs/UFormPreferences.h"
+#include "app/UFormPreferences.h"
 
 void TfrmMain::Preferences1Click(QObject *Sender)
 {

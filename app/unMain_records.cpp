@@ -4,8 +4,8 @@
 #include "app/unMain.h"
 #include "records/LineBreaks.h"
 #include "records/Navigation.h"
-#include "records/RecordGrid.h"
-#include "records/RecordModel.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/RecordModel.h"
 
 #include <QAction>
 #include <QLabel>

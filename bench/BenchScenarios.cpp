@@ -5,6 +5,7 @@
 #include "langdll/LanguageDllWriter.h"
 #include "records/LineBreaks.h"
 #include "records/Navigation.h"
+#include "session/TranslationSession.h"
 #include "textfile/LanguageTextFile.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
+// The byte readers have no session operation: they fill a bare table.
 StringSink sinkInto(RecordTable &table, bool isSource)
 {
     return [&table, isSource](const QString &id, const QString &text) {
@@ -89,22 +91,18 @@ QString Scenarios::addSize(int ids)
     // The readers must deliver exactly the generated module, or every figure
     // below would measure something else.
     for (const QString &path : {in->sourceDll, in->sourceText}) {
-        RecordTable table;
-        const bool dll = path.endsWith(QLatin1String(".dll"));
-        const Result r = dll ? readLanguageDll(path, sinkInto(table, true))
-                             : readLanguageText(path, sinkInto(table, true)).result;
+        TranslationSession session;
+        const Result r = session.OpenSource(path);
         if (!r.ok)
             return path + QStringLiteral(": ") + r.message;
+        const RecordTable &table = session.Records;
         if (table.RecordCount() != in->expectedRecords)
             return QStringLiteral("%1: %2 records read, %3 expected")
                 .arg(path)
                 .arg(table.RecordCount())
                 .arg(in->expectedRecords);
         for (const QString &path2 : {in->destDll, in->destText}) {
-            table.ClearDestinations();
-            const bool dll2 = path2.endsWith(QLatin1String(".dll"));
-            const Result r2 = dll2 ? readLanguageDll(path2, sinkInto(table, false))
-                                   : readLanguageText(path2, sinkInto(table, false)).result;
+            const Result r2 = session.MergeDestination(path2);
             if (!r2.ok)
                 return path2 + QStringLiteral(": ") + r2.message;
             for (int row = 1; row <= table.RecordCount(); ++row)
@@ -151,9 +149,9 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     registerScenario("read_dll_file", ids, reps, [p](benchmark::State &state) {
         Stopwatch watch(state);
         for (auto _ : state) {
-            auto table = std::make_unique<RecordTable>();
+            auto session = std::make_unique<TranslationSession>();
             watch.start();
-            readLanguageDll(p->sourceDll, sinkInto(*table, true));
+            session->OpenSource(p->sourceDll, FileForms::languageDll());
             watch.stop();
         }
     });
@@ -170,9 +168,9 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     registerScenario("read_text_file", ids, reps, [p](benchmark::State &state) {
         Stopwatch watch(state);
         for (auto _ : state) {
-            auto table = std::make_unique<RecordTable>();
+            auto session = std::make_unique<TranslationSession>();
             watch.start();
-            readLanguageText(p->sourceText, sinkInto(*table, true));
+            session->OpenSource(p->sourceText, FileForms::languageText());
             watch.stop();
         }
     });
@@ -189,27 +187,27 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
 
     // A merge empties every destination first, so it repeats on one table.
     registerScenario("merge_dll_file", ids, reps, [p](benchmark::State &state) {
-        RecordTable table = p->module.sourceTable();
+        TranslationSession session;
+        session.Records = p->module.sourceTable();
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            table.ClearDestinations();
-            readLanguageDll(p->destDll, sinkInto(table, false));
+            session.MergeDestination(p->destDll, FileForms::languageDll());
             watch.stop();
         }
-        if (table.CountEmptyDestinations() != p->expectedEmpty)
+        if (session.EmptyDestCount != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
     });
     registerScenario("merge_text_file", ids, reps, [p](benchmark::State &state) {
-        RecordTable table = p->module.sourceTable();
+        TranslationSession session;
+        session.Records = p->module.sourceTable();
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            table.ClearDestinations();
-            readLanguageText(p->destText, sinkInto(table, false));
+            session.MergeDestination(p->destText, FileForms::languageText());
             watch.stop();
         }
-        if (table.CountEmptyDestinations() != p->expectedEmpty)
+        if (session.EmptyDestCount != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
     });
 
@@ -226,10 +224,13 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     });
     registerScenario("write_dll_file", ids, reps, [p](benchmark::State &state) {
         const QString out = QDir(p->dir.path()).filePath(QStringLiteral("written.dll"));
+        TranslationSession session;
+        session.Records = p->merged;
+        session.Language = {BenchData::DestLangId, BenchData::DestLangName};
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            const Result r = saveLanguageDll(out, p->merged, BenchData::DestLangId, BenchData::DestLangName);
+            const Result r = session.Write(out, FileForms::languageDll()).result;
             watch.stop();
             if (!r.ok)
                 state.SkipWithError(qPrintable(r.message));
@@ -246,10 +247,13 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     });
     registerScenario("write_text_file", ids, reps, [p](benchmark::State &state) {
         const QString out = QDir(p->dir.path()).filePath(QStringLiteral("written.txt"));
+        TranslationSession session;
+        session.Records = p->merged;
+        session.Language = {BenchData::DestLangId, BenchData::DestLangName};
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            const Result r = saveLanguageText(out, p->merged, BenchData::DestLangId, BenchData::DestLangName);
+            const Result r = session.Write(out, FileForms::languageText()).result;
             watch.stop();
             if (!r.ok)
                 state.SkipWithError(qPrintable(r.message));
@@ -257,11 +261,13 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     });
 
     registerScenario("auto_fill", ids, reps, [p](benchmark::State &state) {
-        RecordTable table = p->merged;
+        TranslationSession session;
+        session.Records = p->merged;
+        RecordTable &table = session.Records;
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            const QList<int> rows = AutoFillSameRecords(table);
+            const QList<int> rows = session.AutoFill();
             watch.stop();
             if (rows.isEmpty()) {
                 state.SkipWithError("auto-fill found nothing to fill");

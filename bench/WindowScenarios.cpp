@@ -5,11 +5,11 @@
 // painted when the clock stops.
 #include "bench/BenchScenarios.h"
 
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/unMain.h"
 #include "records/Navigation.h"
-#include "records/RecordGrid.h"
-#include "records/RecordModel.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/RecordModel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,14 +1,11 @@
 // qentra-lang: the language file operations of the window, without the window.
-// Every step goes through the same core code the window's commands call, so a
-// file the command line accepts, the window accepts, and with the same texts.
+// Argument handling and printing only: every operation is one of the
+// translation session's, the same the window's commands call, so a file the
+// command line accepts, the window accepts, and with the same texts.
 
-#include "app/SaveRules.h"
 #include "checks/TranslationChecks.h"
-#include "langdll/LanguageDllReader.h"
-#include "langdll/LanguageDllWriter.h"
-#include "records/Navigation.h"
-#include "records/RecordTable.h"
-#include "textfile/LanguageTextFile.h"
+#include "session/FileForms.h"
+#include "session/TranslationSession.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -116,63 +113,13 @@ int failed(const Result &result)
     return ExitFailed;
 }
 
-bool isDllName(const QString &fileName)
-{
-    return fileName.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive);
-}
-
-// Reads FILE in the form its name gives, handing every string to the sink.
-Result readLanguage(const QString &fileName, const StringSink &sink)
-{
-    if (isDllName(fileName))
-        return readLanguageDll(fileName, sink);
-    return readLanguageText(fileName, sink).result;
-}
-
-// What the window holds besides the table: the two language boxes.
-struct Workspace
-{
-    RecordTable table;
-    QString langId;
-    QString langName;
-
-    void reset()
-    {
-        table.clear();
-        langId.clear();
-        langName.clear();
-    }
-
-    // One open command: source mode starts from an empty workspace,
-    // destination mode first empties the destination texts.
-    Result open(const QString &fileName, bool isSource)
-    {
-        if (isSource)
-            reset();
-        else
-            table.ClearDestinations();
-        const StringSink sink = [this, isSource](const QString &id, const QString &text) {
-            switch (table.AddLanguageString(isSource, id, text).kind) {
-            case AddOutcome::LanguageId: langId = text; break;
-            case AddOutcome::LanguageName: langName = text; break;
-            default: break;
-            }
-        };
-        if (isDllName(fileName))
-            return readLanguageDll(fileName, sink);
-        const TextReadResult read = readLanguageText(fileName, sink);
-        if (read.failedPartWay)
-            reset();
-        return read.result;
-    }
-};
-
 int runDump(const QStringList &positional)
 {
     if (positional.size() != 1)
         return usageError(QStringLiteral("dump takes one FILE"));
     QByteArray out;
-    const Result read = readLanguage(positional[0], [&out](const QString &id, const QString &text) {
+    const QString &fileName = positional[0];
+    const Result read = FileForms::forFileName(fileName).scan(fileName, [&out](const QString &id, const QString &text) {
         out += id.toUtf8();
         out += '\t';
         out += text.toUtf8();
@@ -194,21 +141,16 @@ int runStats(const QStringList &positional)
 {
     if (positional.isEmpty() || positional.size() > 2)
         return usageError(QStringLiteral("stats takes SOURCE and an optional DESTINATION"));
-    Workspace ws;
-    Result r = ws.open(positional[0], true);
+    TranslationSession session;
+    Result r = session.OpenSource(positional[0]);
     if (!r)
         return failed(r);
-    const int sourceCount = ws.table.RecordCount();
-    int emptyDestCount = sourceCount;
     if (positional.size() == 2) {
-        r = ws.open(positional[1], false);
+        r = session.MergeDestination(positional[1]);
         if (!r)
             return failed(r);
-        emptyDestCount = ws.table.CountEmptyDestinations();
     }
-    writeOut(QStringLiteral("Source strings num: %1\nDest empty strings: %2\n")
-                 .arg(sourceCount)
-                 .arg(emptyDestCount)
+    writeOut((session.SourceStatusText() + QLatin1Char('\n') + session.EmptyDestStatusText() + QLatin1Char('\n'))
                  .toUtf8());
     return ExitOk;
 }
@@ -228,28 +170,28 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
     if (!options.output)
         return usageError(QStringLiteral("merge needs -o OUTPUT"));
 
-    Workspace ws;
-    Result r = ws.open(positional[0], true);
+    TranslationSession session;
+    Result r = session.OpenSource(positional[0]);
     if (!r)
         return failed(r);
     if (positional.size() == 2) {
-        r = ws.open(positional[1], false);
+        r = session.MergeDestination(positional[1]);
         if (!r)
             return failed(r);
     }
     if (options.autoFill)
-        AutoFillSameRecords(ws.table);
+        session.AutoFill();
     if (options.langId)
-        ws.langId = *options.langId;
+        session.Language.id = *options.langId;
     if (options.langName)
-        ws.langName = *options.langName;
+        session.Language.name = *options.langName;
 
-    r = checkLanguageBoxes(ws.langName, ws.langId);
+    r = session.CheckLanguageBoxes();
     if (!r)
         return failed(r);
+    // OUTPUT is used as given: no extension is appended.
     const QString &output = *options.output;
-    r = isDllName(output) ? saveLanguageDll(output, ws.table, ws.langId, ws.langName)
-                          : saveLanguageText(output, ws.table, ws.langId, ws.langName);
+    r = session.Write(output, FileForms::forFileName(output)).result;
     if (!r)
         return failed(r);
     return ExitOk;
@@ -275,11 +217,11 @@ QByteArray findingLine(const TranslationChecks::Finding &f, bool json)
 }
 
 // SOURCE, then the optional DESTINATION onto it, as merge opens them.
-Result openSourceAndDestination(Workspace &ws, const QStringList &positional)
+Result openSourceAndDestination(TranslationSession &session, const QStringList &positional)
 {
-    Result r = ws.open(positional[0], true);
+    Result r = session.OpenSource(positional[0]);
     if (r && positional.size() == 2)
-        r = ws.open(positional[1], false);
+        r = session.MergeDestination(positional[1]);
     return r;
 }
 
@@ -295,11 +237,11 @@ int runCheck(const QStringList &positional, const CheckOptions &options)
         checks = parse.checks;
     }
 
-    Workspace ws;
-    if (const Result opened = openSourceAndDestination(ws, positional); !opened)
+    TranslationSession session;
+    if (const Result opened = openSourceAndDestination(session, positional); !opened)
         return failed(opened);
 
-    const std::vector<TranslationChecks::Finding> findings = TranslationChecks::checkTable(ws.table, checks);
+    const std::vector<TranslationChecks::Finding> findings = TranslationChecks::checkTable(session.Records, checks);
     QByteArray out;
     int records = 0;
     int lastRow = 0;
@@ -315,7 +257,7 @@ int runCheck(const QStringList &positional, const CheckOptions &options)
                  .arg(count)
                  .arg(count == 1 ? QStringLiteral("finding") : QStringLiteral("findings"))
                  .arg(records)
-                 .arg(TranslationChecks::checkedRecordCount(ws.table)));
+                 .arg(TranslationChecks::checkedRecordCount(session.Records)));
     return findings.empty() ? ExitOk : ExitFailed;
 }
 

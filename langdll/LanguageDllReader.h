@@ -1,6 +1,6 @@
 #pragma once
-#include "records/Result.h"
-#include "records/StringSink.h"
+#include "common/Result.h"
+#include "common/StringSink.h"
 #include <QByteArrayView>
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 #include "records/RecordTable.h"
-#include "records/Result.h"
+#include "common/Result.h"
 #include <QByteArray>
 #include <QString>
 

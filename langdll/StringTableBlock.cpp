@@ -4,13 +4,6 @@
 
 namespace StringTable {
 
-QString readableText(QStringView stored)
-{
-    const QStringView kept = stored.first(stored.size() < MaxReadUnits ? stored.size() : MaxReadUnits);
-    const qsizetype nul = kept.indexOf(QChar(0));
-    return (nul < 0 ? kept : kept.first(nul)).toString();
-}
-
 QString readableText(QByteArrayView units)
 {
     // Only the units a reader keeps are decoded: at most MaxReadUnits, then

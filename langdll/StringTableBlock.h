@@ -47,11 +47,9 @@ void forEachEntry(QByteArrayView bytes, Fn &&fn)
     }
 }
 
-// What a reader makes of one stored entry: the text up to its first NUL, cut
-// to MaxReadUnits code units.
-QString readableText(QStringView stored);
-
-// The same from an entry's raw UTF-16LE bytes as forEachEntry yields them.
+// What a reader makes of one stored entry, from its raw UTF-16LE bytes as
+// forEachEntry yields them: the text up to its first NUL, cut to
+// MaxReadUnits code units.
 QString readableText(QByteArrayView units);
 
 // Calls fn(id, readableText) for every entry of length > 0 in slot order.

@@ -1,6 +1,6 @@
 #pragma once
 #include "prefs/ShortCut.h"
-#include "records/Result.h"
+#include "common/Result.h"
 
 #include <QList>
 #include <QPair>

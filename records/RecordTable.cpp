@@ -8,7 +8,7 @@ constexpr int kNumberedIds = 65536;
 
 // The value of an ID written as plain decimal without sign, blanks or leading
 // zeros ("0", "7", "65535"), or -1 for any other text. Only such IDs are keyed
-// by number, so "0100" and "100" stay different IDs as the text rule requires.
+// by number, so "0100" and "100" stay different IDs: IDs match as texts.
 int plainDecimalId(const QString &id)
 {
     const qsizetype n = id.size();

@@ -24,6 +24,14 @@ struct TranslationRecord
     TranslatedMark mark = MarkNone;
 };
 
+// Strings 7000 and 7001 of a language: its ID and its name, free texts kept
+// beside the table (in the two language boxes), never as records.
+struct LanguageBoxes
+{
+    QString id;
+    QString name;
+};
+
 // What AddLanguageString did with one loaded string; the reserved IDs are
 // reported back so the owner of the language boxes can fill them.
 struct AddOutcome

@@ -13,7 +13,8 @@
 namespace {
 
 const QString CannotOpen = QStringLiteral("The file is Invalid and cannot be used");
-// Two spaces: the message of a file that opened but could not be read.
+// Two spaces, exact on purpose: this message tells a file that opened but
+// could not be read from one that did not open.
 const QString CannotRead = QStringLiteral("The file is Invalid  and cannot be used");
 
 constexpr char16_t CR = u'\r';
@@ -217,6 +218,7 @@ Result saveLanguageText(const QString &fileName, const RecordTable &table, const
                         const QString &langName)
 {
     if (fileName.isEmpty())
+        // The trailing space is part of the message, exact on purpose.
         return Result::failure(QStringLiteral("The file has no name. It cannot be saved. "));
     if (table.RecordCount() == 0)
         return Result::failure(QStringLiteral("No data to save"));

@@ -1,7 +1,7 @@
 #pragma once
 #include "records/RecordTable.h"
-#include "records/Result.h"
-#include "records/StringSink.h"
+#include "common/Result.h"
+#include "common/StringSink.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>

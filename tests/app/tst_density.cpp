@@ -2,14 +2,14 @@
 // on a screen that reports 144 dots per inch, as a desktop set to 150 % does,
 // and the window, its controls and its fonts keep the pixel sizes they have
 // at 96; window titles are exactly the captions, with nothing added.
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/QentraApplication.h"
 #include "app/UFormAbout.h"
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"
-#include "prefs/UFormPreferences.h"
-#include "records/RecordGrid.h"
-#include "app/AnchorLayout.h"
+#include "app/UFormPreferences.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/AnchorLayout.h"
 
 #include <QFile>
 #include <QFontInfo>

@@ -2,11 +2,11 @@
 // records, the four record actions and when they may run, the memo line
 // breaks, the find box and auto-fill. Driven with real key and mouse events
 // on the focused control, so the window's own key dispatch takes part.
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"
-#include "records/RecordGrid.h"
-#include "records/RecordModel.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/RecordModel.h"
 
 #include <QAction>
 #include <QApplication>

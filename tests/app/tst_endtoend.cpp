@@ -1,9 +1,9 @@
 // A translator's session from the first open to the reopened result, with
 // real keys, and the window against the command line on the same inputs.
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"
-#include "records/RecordGrid.h"
+#include "widgets/RecordGrid.h"
 
 #include <QAction>
 #include <QFile>

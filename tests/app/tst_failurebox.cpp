@@ -2,7 +2,7 @@
 // event handler is caught by the application object, shown in the failure
 // box (application title, error icon, one OK button, message with the
 // full-stop rule), and the program goes on with the next event.
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/QentraApplication.h"
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"
@@ -98,7 +98,6 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("std::exception") << 0 << "Cannot create file \"x.dll\". Access denied.";
         QTest::newRow("bad_alloc") << 1 << "Out of memory.";
-        QTest::newRow("own failure") << 2 << "'' is not a valid integer value.";
         QTest::newRow("anything else") << 3 << "Unexpected error.";
     }
     void exceptionFromHandler()
@@ -112,7 +111,6 @@ private slots:
             switch (kind) {
             case 0: throw std::runtime_error("Cannot create file \"x.dll\". Access denied.");
             case 1: throw std::bad_alloc();
-            case 2: throw QentraFailure(QStringLiteral("'' is not a valid integer value"));
             default: throw 42;
             }
         };

@@ -1,12 +1,12 @@
 // The window's open and save commands with real files: the dialogs they show,
 // the counts in the status bar, the remembered saving and Ctrl+S, and every
 // message a failed open or save gives. Dialogs are answered through the seam.
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/unMain.h"
 #include "langdll/LanguageDllReader.h"
 #include "prefs/ProfileIni.h"
-#include "records/RecordGrid.h"
-#include "records/RecordModel.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/RecordModel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,10 +2,10 @@
 // (first item in menu order; used up even while that item or a menu above it
 // is disabled); only other keys reach the action list, and a disabled action
 // lets its key through to the focused control. Driven with real key events.
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"
-#include "records/RecordGrid.h"
+#include "widgets/RecordGrid.h"
 
 #include <QAction>
 #include <QApplication>

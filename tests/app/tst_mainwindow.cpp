@@ -1,13 +1,13 @@
 // The main window as built: start state, texts, shortcuts, sizes, the lower
 // panel layout, the splitter, the About box, closing, and the record table's
 // effects on the window.
-#include "app/DialogSeam.h"
-#include "app/PanelSplitter.h"
+#include "widgets/DialogSeam.h"
+#include "widgets/PanelSplitter.h"
 #include "app/UFormAbout.h"
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"
-#include "records/RecordGrid.h"
-#include "records/RecordModel.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/RecordModel.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "prefs/HotKeyEdit.h"
+#include "widgets/HotKeyEdit.h"
 #include "prefs/ProfileIni.h"
-#include "prefs/UFormPreferences.h"
+#include "app/UFormPreferences.h"
 #include "tests/support/TestIo.h"
 
 #include <QAction>

@@ -3,6 +3,7 @@
 #include "tests/support/Tables.h"
 #include "tests/support/TestIo.h"
 #include "textfile/LanguageTextFile.h"
+#include "session/TranslationSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -296,19 +297,12 @@ void TestLanguageTextFile::roundTrip()
         Bom + utf16le("7000\t1031\t\r\n7001\tDeutsch\t\r\n10\tÖffnen\t\r\n11\tTab\thier\t\r\n12\tZwei\\r\\nZeilen\t\r\n");
     QVERIFY(writeFile(dest, destBytes));
 
-    RecordTable table;
-    QString langId, langName;
-    QVERIFY(readLanguageText(source, [&](const QString &id, const QString &t) {
-                table.AddLanguageString(true, id, t);
-            }).result.ok);
-    table.ClearDestinations();
-    QVERIFY(readLanguageText(dest, [&](const QString &id, const QString &t) {
-                const AddOutcome o = table.AddLanguageString(false, id, t);
-                if (o.kind == AddOutcome::LanguageId)
-                    langId = t;
-                else if (o.kind == AddOutcome::LanguageName)
-                    langName = t;
-            }).result.ok);
+    TranslationSession session;
+    QVERIFY(session.OpenSource(source).ok);
+    QVERIFY(session.MergeDestination(dest).ok);
+    RecordTable &table = session.Records;
+    const QString &langId = session.Language.id;
+    const QString &langName = session.Language.name;
     QCOMPARE(table.RecordCount(), 4);
     QCOMPARE(table.CountEmptyDestinations(), 1);
     QCOMPARE(langId, QString("1031"));

@@ -1,4 +1,4 @@
-#include "records/RecordModel.h"
+#include "widgets/RecordModel.h"
 #include <algorithm>
 
 static constexpr int VisibleColumns = 3;
@@ -123,13 +123,18 @@ void RecordModel::headerChanged()
 AddOutcome RecordModel::addLanguageString(bool isSource, const QString &id, const QString &text)
 {
     const AddOutcome out = m_table.AddLanguageString(isSource, id, text);
-    if (m_bulk > 0)
-        return out;
-    if (out.kind == AddOutcome::Appended)
-        syncStructure();
-    else if (out.kind == AddOutcome::Merged)
-        gridRowsChanged(out.row, out.row);
+    announce(out);
     return out;
+}
+
+void RecordModel::announce(const AddOutcome &outcome)
+{
+    if (m_bulk > 0)
+        return;
+    if (outcome.kind == AddOutcome::Appended)
+        syncStructure();
+    else if (outcome.kind == AddOutcome::Merged)
+        gridRowsChanged(outcome.row, outcome.row);
 }
 
 void RecordModel::setCellText(int row, int col, const QString &text)

@@ -1,4 +1,4 @@
-#include "app/SaveRules.h"
+#include "session/SaveRules.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "records/RecordGrid.h"
-#include "records/RecordModel.h"
+#include "widgets/RecordGrid.h"
+#include "widgets/RecordModel.h"
 #include "records/RecordTable.h"
 #include <QApplication>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "app/PanelSplitter.h"
+#include "widgets/PanelSplitter.h"
 
 #include <QMouseEvent>
 #include <QRubberBand>

@@ -1,11 +1,11 @@
-#include "UFormPreferences.h"
+#include "app/UFormPreferences.h"
 
-#include "prefs/HotKeyEdit.h"
+#include "widgets/HotKeyEdit.h"
 #include "prefs/ProfileIni.h"
 
 #include <QAction>
 #include <QComboBox>
-#include "app/FormFont.h"
+#include "widgets/FormFont.h"
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>

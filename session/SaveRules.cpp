@@ -1,4 +1,4 @@
-#include "app/SaveRules.h"
+#include "session/SaveRules.h"
 
 Result checkLanguageBoxes(const QString &langName, const QString &langId)
 {

@@ -46,12 +46,10 @@ int execModal(QDialog *dialog);
 // --- test hooks -----------------------------------------------------------
 // In test mode no dialog ever opens: boxes are recorded and answered with OK,
 // file dialogs return the queued names (an empty name or an empty queue
-// cancels), modal dialogs go to the modal hook (or return the next answer,
-// else QDialog::Rejected).
+// cancels), modal dialogs go to the modal hook (without one they are
+// rejected).
 void setTestMode(bool on);
-bool testMode();
 void setNextFileName(const QString &name);
-void setNextAnswer(int answer);
 void setModalHook(std::function<int(QDialog *)> hook);
 QList<Shown> shown();
 void clearShown();

@@ -1,5 +1,5 @@
 #pragma once
-#include "records/Result.h"
+#include "common/Result.h"
 #include <QString>
 
 // The checks every save command makes before it writes, kept apart from the

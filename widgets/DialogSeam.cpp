@@ -1,4 +1,4 @@
-#include "app/DialogSeam.h"
+#include "widgets/DialogSeam.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,7 +15,6 @@ struct SeamState
 {
     bool testMode = false;
     QQueue<QString> nextFileNames;
-    QQueue<int> nextAnswers;
     std::function<int(QDialog *)> modalHook;
     QList<DialogSeam::Shown> shown;
 };
@@ -41,8 +40,6 @@ void messageBox(DialogSeam::Kind kind, QMessageBox::Icon icon, const QString &ti
     SeamState &s = seam();
     if (s.testMode) {
         s.shown.append({kind, title, text});
-        if (!s.nextAnswers.isEmpty())
-            s.nextAnswers.dequeue();
         return;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, defaultParent(parent));
@@ -130,7 +127,7 @@ int execModal(QDialog *dialog)
         s.shown.append({Kind::Modal, dialog->windowTitle(), dialog->objectName()});
         if (s.modalHook)
             return s.modalHook(dialog);
-        return s.nextAnswers.isEmpty() ? int(QDialog::Rejected) : s.nextAnswers.dequeue();
+        return int(QDialog::Rejected);
     }
     return dialog->exec();
 }
@@ -140,19 +137,9 @@ void setTestMode(bool on)
     seam().testMode = on;
 }
 
-bool testMode()
-{
-    return seam().testMode;
-}
-
 void setNextFileName(const QString &name)
 {
     seam().nextFileNames.enqueue(name);
-}
-
-void setNextAnswer(int answer)
-{
-    seam().nextAnswers.enqueue(answer);
 }
 
 void setModalHook(std::function<int(QDialog *)> hook)
@@ -170,7 +157,6 @@ void clearShown()
     SeamState &s = seam();
     s.shown.clear();
     s.nextFileNames.clear();
-    s.nextAnswers.clear();
 }
 
 } // namespace DialogSeam

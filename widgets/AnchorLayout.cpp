@@ -1,4 +1,4 @@
-#include "app/AnchorLayout.h"
+#include "widgets/AnchorLayout.h"
 
 #include <QWidget>
 

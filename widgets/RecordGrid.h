@@ -19,7 +19,6 @@ public:
 
     explicit RecordGrid(RecordModel *model, QWidget *parent = nullptr);
 
-    RecordModel *recordModel() const { return m_model; }
 
     // The grid row of the current record; 0 while the table is empty.
     int CurrentRow() const;

@@ -1,4 +1,4 @@
-#include "HotKeyEdit.h"
+#include "widgets/HotKeyEdit.h"
 
 #include <QKeyEvent>
 

@@ -30,6 +30,8 @@ public:
     int modelRow(int gridRow) const;
 
     AddOutcome addLanguageString(bool isSource, const QString &id, const QString &text);
+    // Shows what the table's owner did with one string it added itself.
+    void announce(const AddOutcome &outcome);
     void setCellText(int row, int col, const QString &text);
     void setMark(int row, TranslatedMark mark);
     void clearDestinations();

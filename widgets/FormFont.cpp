@@ -1,4 +1,4 @@
-#include "app/FormFont.h"
+#include "widgets/FormFont.h"
 #include <QFontDatabase>
 #include <QStringList>
 

@@ -13,10 +13,6 @@ class PanelSplitter : public QFrame
 public:
     explicit PanelSplitter(QWidget *parent = nullptr);
 
-    // Both panels keep at least this height.
-    int minSize() const { return m_minSize; }
-    void setMinSize(int size) { m_minSize = size; }
-
     // Asks the owner for the lower panel height a drag by dy would give,
     // already limited, and applies it.
     std::function<int(int dy)> limitedBottomHeight;
@@ -34,7 +30,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    int m_minSize = 150;
     int m_pressY = 0;
     bool m_dragging = false;
     QRubberBand *m_band = nullptr;
