@@ -1,5 +1,6 @@
 #include "app/QentraApplication.h"
 #include "widgets/DialogSeam.h"
+#include "QentraVersion.h"
 
 #include <QIcon>
 #include <new>
@@ -21,8 +22,8 @@ QentraApplication::QentraApplication(int &argc, char **argv) : QApplication(befo
 {
     qentraInitResources();
     setApplicationName(title());
-    setApplicationVersion(QStringLiteral("1.1"));
-    setDesktopFileName(QStringLiteral("qentra-translator"));
+    setApplicationVersion(QString::fromLatin1(QentraVersion));
+    setDesktopFileName(QStringLiteral("org.qentra.Translator"));
     setWindowIcon(QIcon(QStringLiteral(":/qentra/qentra-translator.png")));
 }
 

@@ -1,6 +1,7 @@
 #include "app/UFormAbout.h"
 
 #include "widgets/FormFont.h"
+#include "QentraVersion.h"
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +18,9 @@ TFormAbout::TFormAbout(QWidget *parent)
     setFont(f);
     setFixedSize(268, 150);
 
-    LabelProductName = new QLabel(QStringLiteral("Qentra Translator 1.1"), this);
+    // The product name carries the build's version, as --version and the
+    // package do; the main window's caption is a fixed text and does not.
+    LabelProductName = new QLabel(QStringLiteral("Qentra Translator ") + QLatin1String(QentraVersion), this);
     LabelProductName->setObjectName(QStringLiteral("LabelProductName"));
     QFont bold = f;
     bold.setPixelSize(13);

@@ -6,6 +6,7 @@
 #include "checks/TranslationChecks.h"
 #include "session/FileForms.h"
 #include "session/TranslationSession.h"
+#include "QentraVersion.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -27,7 +28,8 @@ const char UsageText[] =
     "       qentra-lang merge SOURCE [DESTINATION] -o OUTPUT [--auto-fill] [--lang-id TEXT] [--lang-name TEXT]\n"
     "       qentra-lang stats SOURCE [DESTINATION]\n"
     "       qentra-lang check SOURCE [DESTINATION] [--checks LIST] [--json]\n"
-    "       qentra-lang --help\n";
+    "       qentra-lang --help\n"
+    "       qentra-lang --version\n";
 
 const char HelpText[] =
     "Reads and writes the language files of Qentra. The end of a file's name\n"
@@ -108,6 +110,9 @@ const char HelpText[] =
     "\n"
     "  --help, -h\n"
     "      Prints this text.\n"
+    "\n"
+    "  --version\n"
+    "      Prints the program's name and version.\n"
     "\n"
     "Exit status: 0 on success; 1 when a file cannot be read or saved, with the\n"
     "message the window would show on standard error, or when check finds\n"
@@ -314,6 +319,10 @@ int main(int argc, char **argv)
         return usageError(QStringLiteral("no command given"));
     if (isHelp(args.first()))
         return printHelp();
+    if (args.first() == QLatin1String("--version")) {
+        std::printf("qentra-lang %s\n", QentraVersion);
+        return ExitOk;
+    }
 
     const QString command = args.takeFirst();
     const bool merge = command == QLatin1String("merge");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the benchmarks in Release mode into
-# build-bench/, runs them and the anchor comparison, and prints the tables.
+# build-bench/ (the "bench" preset), runs them and the anchor comparison, and prints the tables.
 # The whole output is also kept in build-bench/bench-results.txt.
 # Arguments go to the benchmark program (for example
 # --benchmark_filter=read_dll); QENTRA_BENCH_SIZES and QENTRA_BENCH_REPS
@@ -10,8 +10,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 # The anchor tools are only needed here, not for the build or the tests.
 "$root/scripts/install-deps.sh" llvm binutils-mingw-w64-i686
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQENTRA_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target qentra-bench qentra-lang
+cmake --preset bench
+cmake --build --preset bench -j"$(nproc)" --target qentra-bench qentra-lang
 {
   echo "Benchmarks on $(nproc) cores, $(date -u "+%Y-%m-%d %H:%M UTC"), load average before the run: $(cut -d" " -f1-3 /proc/loadavg)"
   build-bench/qentra-bench "$@"

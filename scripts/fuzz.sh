@@ -10,8 +10,8 @@
 # with the product of two counts in a module) only show in large inputs: run
 # it now and then, not every time. The seed corpus in fuzz/corpus/<target>/ is
 # copied to build-fuzz/fuzz-work/<target>/, where the inputs the fuzzer finds
-# collect; crashing inputs go to
-# build-fuzz/fuzz-artifacts/<target>/. Copy a crashing input into
+# collect; crashing inputs go to build-fuzz/fuzz-artifacts/<target>/, which
+# each run of that target starts empty. Copy a crashing input into
 # fuzz/corpus/<target>/ once it is fixed, so the corpus test keeps it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,9 +27,8 @@ shift || true
 # clang and its runtimes are needed here only, not by the normal build.
 "$root/scripts/install-deps.sh" clang libclang-rt-14-dev
 
-build="$root/build-fuzz"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQENTRA_BUILD_FUZZ=ON -DQENTRA_BUILD_TESTS=OFF >/dev/null
+build="$root/build-fuzz" # the "fuzz" preset's folder
+cmake --preset fuzz
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -37,7 +36,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets+=("$(basename "$dir")")
   done
 fi
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -47,6 +46,8 @@ for t in "${targets[@]}"; do
   bin="$build/fuzz/fuzz_$t"
   work="$build/fuzz-work/$t"
   artifacts="$build/fuzz-artifacts/$t"
+  # Crashes counted below are this run's own: none left from an earlier one.
+  rm -rf "$artifacts"
   mkdir -p "$work" "$artifacts"
   # The fuzzer adds what it finds to its corpus folders: hand it a copy of
   # the seeds, never the seed folder itself.

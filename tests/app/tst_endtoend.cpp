@@ -12,7 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include "tests/TestIo.h"
+#include "tests/support/TestIo.h"
 #include <QTest>
 
 #include <memory>

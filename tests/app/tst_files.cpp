@@ -21,7 +21,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include "tests/TestIo.h"
+#include "tests/support/TestIo.h"
 #include <QTest>
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include "tests/TestIo.h"
+#include "tests/support/TestIo.h"
 #include <QtTest>
 
 namespace {

@@ -2,20 +2,26 @@
 // must be read with memory in proportion to what is really there. Each read
 // runs in a child process (this program, started again with --measure) so
 // its peak resident memory can be told apart from the test's own.
-#include "FaultSupport.h"
 #include "langdll/LanguageDllReader.h"
 #include "langdll/LanguageDllWriter.h"
+#include "tests/support/PeBuilder.h"
+#include "tests/support/Tables.h"
+#include "tests/support/TestIo.h"
 #include "textfile/LanguageTextFile.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <sys/resource.h>
+
+using TestIo::get16;
+using TestIo::put16;
+using TestIo::put32;
+using TestIo::writeFile;
 
 namespace {
 
@@ -27,22 +33,26 @@ long peakRssKiB()
 }
 
 // The child: reads one file and prints its peak memory before and after the
-// read, the number of strings and the code units of the longest text.
+// read, the number of strings, the code units of the longest text and a
+// digest of every ID and text in the order read.
 int measureRead(const char *kind, const char *file)
 {
     const long before = peakRssKiB();
     qint64 strings = 0;
     qint64 longest = 0;
-    const StringSink sink = [&](const QString &, const QString &text) {
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const StringSink sink = [&](const QString &id, const QString &text) {
         ++strings;
         longest = qMax<qint64>(longest, text.size());
+        digest.addData(QStringLiteral("%1\t%2\n").arg(id, text).toUtf8());
     };
     bool ok = false;
     if (std::strcmp(kind, "text") == 0)
         ok = readLanguageText(QString::fromLocal8Bit(file), sink).result.ok;
     else
         ok = readLanguageDll(QString::fromLocal8Bit(file), sink).ok;
-    std::printf("%ld %ld %lld %lld %d\n", before, peakRssKiB(), strings, longest, ok ? 1 : 0);
+    std::printf("%ld %ld %lld %lld %d %s\n", before, peakRssKiB(), strings, longest, ok ? 1 : 0,
+                digest.result().toHex().constData());
     return 0;
 }
 
@@ -53,6 +63,7 @@ struct Measured
     qint64 strings = 0;
     qint64 longest = 0;
     bool ok = false;
+    QByteArray digest; // of the strings read, in order
 };
 
 Measured measure(const QString &kind, const QString &file)
@@ -63,69 +74,20 @@ Measured measure(const QString &kind, const QString &file)
     if (!child.waitForFinished(480000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return m;
     const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
-    if (f.size() != 5)
+    if (f.size() != 6)
         return m;
     m.ran = true;
     m.growthKiB = f[1].toLongLong() - f[0].toLongLong();
     m.strings = f[2].toLongLong();
     m.longest = f[3].toLongLong();
-    m.ok = f[4].trimmed() == QLatin1String("1");
+    m.ok = f[4] == QLatin1String("1");
+    m.digest = f[5].trimmed().toLatin1();
     return m;
-}
-
-// Little-endian fields of a module held in memory, for crafting damage.
-quint32 get32(const QByteArray &b, qint64 at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-quint16 get16(const QByteArray &b, qint64 at) { return qFromLittleEndian<quint16>(b.constData() + at); }
-void put32(QByteArray &b, qint64 at, quint32 v) { qToLittleEndian<quint32>(v, b.data() + at); }
-void put16(QByteArray &b, qint64 at, quint16 v) { qToLittleEndian<quint16>(v, b.data() + at); }
-
-// Where the headers of a (well-formed) module are.
-struct Layout
-{
-    qint64 fileHeader = 0;   // COFF file header
-    qint64 optional = 0;     // optional header
-    qint64 sections = 0;     // first section header
-    int sectionCount = 0;
-    qint64 resourceRoot = 0; // file offset of the root resource directory
-    QList<qint64> directories; // every resource directory, root first
-    QList<qint64> dataEntries; // every resource data entry
-};
-
-Layout layoutOf(const QByteArray &dll)
-{
-    Layout l;
-    const qint64 pe = get32(dll, 0x3C);
-    l.fileHeader = pe + 4;
-    l.sectionCount = get16(dll, l.fileHeader + 2);
-    l.optional = l.fileHeader + 20;
-    l.sections = l.optional + get16(dll, l.fileHeader + 16);
-    const quint32 rsrcRva = get32(dll, l.optional + 96 + 2 * 8);
-    for (int s = 0; s < l.sectionCount; ++s) {
-        const qint64 h = l.sections + 40 * s;
-        const quint32 va = get32(dll, h + 12);
-        if (rsrcRva >= va && rsrcRva < va + get32(dll, h + 16))
-            l.resourceRoot = rsrcRva - va + get32(dll, h + 20);
-    }
-    std::function<void(qint64, int)> walk = [&](qint64 dir, int depth) {
-        l.directories << dir;
-        const int entries = get16(dll, dir + 12) + get16(dll, dir + 14);
-        for (int e = 0; e < entries; ++e) {
-            const quint32 target = get32(dll, dir + 16 + 8 * e + 4);
-            if (target & 0x80000000u) {
-                if (depth < 3)
-                    walk(l.resourceRoot + (target & 0x7FFFFFFFu), depth + 1);
-            } else {
-                l.dataEntries << l.resourceRoot + target;
-            }
-        }
-    };
-    walk(l.resourceRoot, 1);
-    return l;
 }
 
 QByteArray smallDll()
 {
-    RecordTable table = makeTable(40, QStringLiteral("small"));
+    const RecordTable table = TestIo::numberedTable(40, QStringLiteral("small"));
     return buildLanguageDll(table, QStringLiteral("1031"), QStringLiteral("Deutsch")).bytes;
 }
 
@@ -156,6 +118,7 @@ private slots:
     void hugeTextLine();
     void moduleClaimingHugeSizes_data();
     void moduleClaimingHugeSizes();
+    void sparseMultiGigabyteDll_data();
     void sparseMultiGigabyteDll();
 };
 
@@ -205,7 +168,7 @@ void TestMemoryBounds::moduleClaimingHugeSizes()
 {
     QFETCH(QString, damage);
     QByteArray dll = smallDll();
-    const Layout l = layoutOf(dll);
+    const PeBuilder::Layout l = PeBuilder::layoutOf(dll);
     QVERIFY(l.resourceRoot > 0);
     QVERIFY(l.directories.size() >= 3 && !l.dataEntries.isEmpty());
 
@@ -249,29 +212,52 @@ void TestMemoryBounds::moduleClaimingHugeSizes()
     QVERIFY(m.longest <= 4 * 7999);
 }
 
+void TestMemoryBounds::sparseMultiGigabyteDll_data()
+{
+    QTest::addColumn<QByteArray>("module");
+    QTest::addColumn<QStringList>("expected"); // "ID<TAB>text" in the order read
+
+    QStringList written;
+    for (int id = 0; id < 40; ++id)
+        written << QStringLiteral("%1\tsmall text %1 with a line\\r\\nbreak").arg(id);
+    written << QStringLiteral("7000\t1031") << QStringLiteral("7001\tDeutsch");
+    QTest::newRow("module from the writer") << smallDll() << written;
+
+    using namespace PeBuilder;
+    const QList<Name> names = {{1, {{0x409, block({{0, QStringLiteral("zero")}, {1, QStringLiteral("one")}})}}},
+                               {2, {{0x409, block({{0, QStringLiteral("sixteen")}})}}}};
+    QTest::newRow("module made by hand")
+        << makePe(makeTree(names, 0x1000).bytes)
+        << QStringList{QStringLiteral("0\tzero"), QStringLiteral("1\tone"), QStringLiteral("16\tsixteen")};
+}
+
 void TestMemoryBounds::sparseMultiGigabyteDll()
 {
+    QFETCH(QByteArray, module);
+    QFETCH(QStringList, expected);
     // A good module followed by 5 GiB of nothing (sparse: no disk used).
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("huge.dll"));
-    const QByteArray dll = smallDll();
-    QVERIFY(writeFile(path, dll));
+    if (!TestIo::writeSparseFile(path, module, qint64(5) << 30))
+        QSKIP("the file system cannot hold a sparse 5 GiB file");
     const QString smallPath = dir.filePath(QStringLiteral("small.dll"));
-    QVERIFY(writeFile(smallPath, dll));
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.resize(qint64(5) * 1024 * 1024 * 1024));
-    }
+    QVERIFY(writeFile(smallPath, module));
+
+    QByteArray lines;
+    for (const QString &line : expected)
+        lines += line.toUtf8() + '\n';
+    const QByteArray expectedDigest = QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex();
+
     const Measured small = measure(QStringLiteral("dll"), smallPath);
     const Measured huge = measure(QStringLiteral("dll"), path);
     QVERIFY2(huge.ran, "the reading child crashed or did not finish");
-    QVERIFY(small.ran && small.ok && small.strings > 0);
-    // The trailing bytes change nothing: same strings, and no copy of the file.
+    QVERIFY(small.ran && small.ok);
+    QCOMPARE(small.digest, expectedDigest);
+    // The trailing bytes change nothing: the same strings, and no copy of the file.
     QVERIFY(huge.ok);
-    QCOMPARE(huge.strings, small.strings);
-    QCOMPARE(huge.longest, small.longest);
+    QCOMPARE(huge.strings, qint64(expected.size()));
+    QCOMPARE(huge.digest, expectedDigest);
     QVERIFY2(huge.growthKiB <= SmallGrowthKiB, qPrintable(QStringLiteral("grew by %1 MiB").arg(huge.growthKiB / 1024)));
 }
 

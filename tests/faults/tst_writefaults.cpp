@@ -1,14 +1,17 @@
 // A save that fails, for whatever reason, must say so and leave the file the
 // translator had before byte for byte as it was; a save killed half way must
 // leave the old file or the new one, never a torn or empty one.
-#include "FaultSupport.h"
-#include "tests/support/Unprivileged.h"
 #include "langdll/LanguageDllWriter.h"
+#include "tests/support/FailingDevice.h"
+#include "tests/support/Guards.h"
+#include "tests/support/Tables.h"
+#include "tests/support/TestIo.h"
+#include "tests/support/Unprivileged.h"
 #include "textfile/LanguageTextFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QIODevice>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -16,88 +19,17 @@
 #include <QThread>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
-#include <sys/fsuid.h>
-#include <sys/resource.h>
-#include <unistd.h>
+
+using TestIo::AsOrdinaryUser;
+using TestIo::FailingDevice;
+using TestIo::FileSizeLimit;
+using TestIo::folderEntries;
+using TestIo::readFile;
 
 namespace {
 
-// A device that takes `capacity` bytes and then fails, as a full disk does.
-class FailingDevice : public QIODevice
-{
-public:
-    explicit FailingDevice(qint64 capacity) : m_capacity(capacity) { open(QIODevice::WriteOnly); }
-    QByteArray written;
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 len) override
-    {
-        const qint64 room = m_capacity - written.size();
-        if (room <= 0)
-            return -1;
-        const qint64 n = qMin(room, len);
-        written.append(data, qsizetype(n));
-        return n;
-    }
-
-private:
-    qint64 m_capacity;
-};
-
-// Every file this process writes may grow to `bytes` and no further: writes
-// beyond fail with EFBIG, as on a full disk, the temporary file of a whole-
-// or-nothing save included. The previous limit returns on destruction.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
-
-// Permission checks made as an ordinary user: the super-user writes into a
-// read-only folder regardless, so as root the file system is asked as nobody.
-class AsOrdinaryUser
-{
-public:
-    AsOrdinaryUser()
-    {
-        if (geteuid() == 0) {
-            setfsgid(65534);
-            setfsuid(65534);
-            m_switched = true;
-        }
-    }
-    ~AsOrdinaryUser()
-    {
-        if (m_switched) {
-            setfsuid(0);
-            setfsgid(0);
-        }
-    }
-
-private:
-    bool m_switched = false;
-};
+RecordTable makeTable(int count, const QString &tag) { return TestIo::numberedTable(count, tag); }
 
 // Whether process pid holds a file open in folder other than those given:
 // the file a save is writing, named or not (an unnamed temporary file shows
@@ -114,6 +46,9 @@ bool writesInto(qint64 pid, const QString &folder, const QStringList &inputs)
 }
 
 enum class Writer { Text, Dll };
+
+// What stands between a save and its file.
+enum class Blocker { ReadOnlyFolder, ReadOnlyFile, MissingFolder, FolderAtTarget };
 
 Result save(Writer w, const QString &path, const RecordTable &table)
 {
@@ -132,6 +67,7 @@ QByteArray bytesFor(Writer w, const RecordTable &table)
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
+Q_DECLARE_METATYPE(Blocker)
 
 class TestWriteFaults : public QObject
 {
@@ -172,6 +108,7 @@ void TestWriteFaults::failingDevice()
         capacity = whole.size();
 
     FailingDevice device(capacity);
+    QVERIFY(device.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const Result r = writeLanguageText(device, table, QStringLiteral("1031"), QStringLiteral("Deutsch"));
     if (fits) {
         QVERIFY2(r.ok, qPrintable(r.message));
@@ -206,7 +143,7 @@ void TestWriteFaults::diskFullDuringSave()
     // The translator's previous file, smaller than the new one will be.
     const Result first = save(writer, path, makeTable(40, QStringLiteral("old")));
     QVERIFY2(first.ok, qPrintable(first.message));
-    const QByteArray previous = fileBytes(path);
+    const QByteArray previous = readFile(path);
     QVERIFY(previous.size() > 0);
 
     const RecordTable bigger = makeTable(5000, QStringLiteral("new"));
@@ -228,7 +165,7 @@ void TestWriteFaults::diskFullDuringSave()
         const QString head = QStringLiteral("Cannot create file \"%1\". ").arg(QFileInfo(path).absoluteFilePath());
         QVERIFY2(r.message.startsWith(head) && r.message.size() > head.size(), qPrintable(r.message));
     }
-    QCOMPARE(fileBytes(path), previous);
+    QCOMPARE(readFile(path), previous);
     // Nothing half-written is left lying beside it either.
     QCOMPARE(folderEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
 }
@@ -236,49 +173,63 @@ void TestWriteFaults::diskFullDuringSave()
 void TestWriteFaults::folderCannotTakeFile_data()
 {
     QTest::addColumn<Writer>("writer");
-    QTest::addColumn<bool>("missingFolder");
-    QTest::newRow("text, read-only folder") << Writer::Text << false;
-    QTest::newRow("text, missing folder") << Writer::Text << true;
-    QTest::newRow("dll, read-only folder") << Writer::Dll << false;
-    QTest::newRow("dll, missing folder") << Writer::Dll << true;
+    QTest::addColumn<Blocker>("blocker");
+    for (const auto &[name, w] : {std::pair{"text", Writer::Text}, std::pair{"dll", Writer::Dll}}) {
+        QTest::addRow("%s, read-only folder", name) << w << Blocker::ReadOnlyFolder;
+        QTest::addRow("%s, read-only file", name) << w << Blocker::ReadOnlyFile;
+        QTest::addRow("%s, missing folder", name) << w << Blocker::MissingFolder;
+        QTest::addRow("%s, a folder where the file goes", name) << w << Blocker::FolderAtTarget;
+    }
 }
 
 void TestWriteFaults::folderCannotTakeFile()
 {
     QFETCH(Writer, writer);
-    QFETCH(bool, missingFolder);
+    QFETCH(Blocker, blocker);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto reachable = readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const auto everything = reachable | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     // The ordinary user must be able to reach the folder, just not write in it.
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(dir.path(), reachable | QFile::WriteOwner));
     const QString folder = dir.filePath(QStringLiteral("target"));
     const QString name = writer == Writer::Text ? QStringLiteral("lang.txt") : QStringLiteral("lang.dll");
     const QString path = folder + QLatin1Char('/') + name;
+    const bool previousFile = blocker == Blocker::ReadOnlyFolder || blocker == Blocker::ReadOnlyFile;
     QByteArray previous;
-    if (!missingFolder) {
+    if (blocker != Blocker::MissingFolder)
         QVERIFY(QDir().mkdir(folder));
+    if (blocker == Blocker::FolderAtTarget)
+        QVERIFY(QDir().mkdir(path));
+    if (previousFile) {
         const Result first = save(writer, path, makeTable(10, QStringLiteral("old")));
         QVERIFY2(first.ok, qPrintable(first.message));
-        previous = fileBytes(path);
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                                                  | QFile::ReadOther | QFile::ExeOther));
+        previous = readFile(path);
+    }
+    if (blocker == Blocker::ReadOnlyFolder)
+        QVERIFY(QFile::setPermissions(folder, reachable));
+    if (blocker == Blocker::ReadOnlyFile) {
+        // Anyone may create and rename in the folder: only the file says no.
+        QVERIFY(QFile::setPermissions(folder, everything));
+        QVERIFY(QFile::setPermissions(path, readOnly));
     }
 
     Result r;
     {
         AsOrdinaryUser user;
-        if (!missingFolder) {
-            QFile probe(folder + QStringLiteral("/probe"));
-            if (probe.open(QIODevice::WriteOnly)) {
-                probe.remove();
+        if (previousFile) {
+            QFile probe(blocker == Blocker::ReadOnlyFolder ? folder + QStringLiteral("/probe") : path);
+            if (probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                probe.close();
+                QFile::remove(folder + QStringLiteral("/probe"));
                 QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-                QSKIP("this user writes into read-only folders regardless");
+                QSKIP("this user writes into read-only files and folders regardless");
             }
         }
         r = save(writer, path, makeTable(20, QStringLiteral("new")));
     }
-    if (!missingFolder)
+    if (blocker != Blocker::MissingFolder)
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QVERIFY(!r.ok);
@@ -289,11 +240,20 @@ void TestWriteFaults::folderCannotTakeFile()
         QVERIFY2(r.message.startsWith(head), qPrintable(r.message));
         QVERIFY2(r.message.size() > head.size(), "the system's reason is missing");
     }
-    if (missingFolder) {
+    switch (blocker) {
+    case Blocker::MissingFolder:
         QVERIFY(!QFileInfo::exists(folder));
-    } else {
-        QCOMPARE(fileBytes(path), previous);
+        break;
+    case Blocker::FolderAtTarget:
+        QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(folderEntries(folder), QStringList{name});
+        QCOMPARE(folderEntries(path), QStringList());
+        break;
+    case Blocker::ReadOnlyFolder:
+    case Blocker::ReadOnlyFile:
+        QCOMPARE(readFile(path), previous);
+        QCOMPARE(folderEntries(folder), QStringList{name});
+        break;
     }
 }
 
@@ -322,7 +282,7 @@ void TestWriteFaults::writableTargetInClosedFolder()
     const QString name = writer == Writer::Text ? QStringLiteral("lang.txt") : QStringLiteral("lang.dll");
     const QString path = folder + QLatin1Char('/') + name;
     QVERIFY(save(writer, path, makeTable(10, QStringLiteral("old"))).ok);
-    const QByteArray previous = fileBytes(path);
+    const QByteArray previous = readFile(path);
     const QString reference = dir.filePath(QStringLiteral("reference"));
     const RecordTable table = makeTable(20, QStringLiteral("new"));
     QVERIFY(save(writer, reference, table).ok);
@@ -342,10 +302,10 @@ void TestWriteFaults::writableTargetInClosedFolder()
 
     if (targetWritable) {
         QCOMPARE(*answer, QStringLiteral("saved"));
-        QCOMPARE(fileBytes(path), fileBytes(reference));
+        QCOMPARE(readFile(path), readFile(reference));
     } else {
         QVERIFY2(*answer != u"saved" && !answer->isEmpty(), qPrintable(*answer));
-        QCOMPARE(fileBytes(path), previous);
+        QCOMPARE(readFile(path), previous);
     }
     QCOMPARE(folderEntries(folder), QStringList{name});
 }
@@ -391,8 +351,8 @@ void TestWriteFaults::killedWhileSavingDll()
     QVERIFY(runWhole(destB, dir.filePath(QStringLiteral("b.dll"))));
     const qint64 wholeRunMs = qMax<qint64>(clock.elapsed(), 1);
     QVERIFY(runWhole(destA, target));
-    const QByteArray outA = fileBytes(target);
-    const QByteArray outB = fileBytes(dir.filePath(QStringLiteral("b.dll")));
+    const QByteArray outA = readFile(target);
+    const QByteArray outB = readFile(dir.filePath(QStringLiteral("b.dll")));
     QVERIFY(outA.size() > 65536 && outB.size() > 65536 && outA != outB);
 
     // Half the kills come at random moments of a run, half while the file is
@@ -400,7 +360,12 @@ void TestWriteFaults::killedWhileSavingDll()
     // 20 rounds, fewer where a run is slow (sanitizer builds), so that the
     // loop stays within a few minutes.
     const int rounds = int(qBound(qint64(8), 240000 / (wholeRunMs + wholeRunMs / 4), qint64(20)));
-    QRandomGenerator random(QRandomGenerator::global()->generate());
+    // QENTRA_KILL_SEED repeats the moments of an earlier run.
+    bool seedGiven = false;
+    const quint32 seed = quint32(qEnvironmentVariable("QENTRA_KILL_SEED").toUInt(&seedGiven));
+    const quint32 usedSeed = seedGiven ? seed : QRandomGenerator::global()->generate();
+    qInfo("kill moments from seed %u (QENTRA_KILL_SEED=%u repeats them)", usedSeed, usedSeed);
+    QRandomGenerator random(usedSeed);
     int killed = 0;
     int midWrite = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -409,6 +374,8 @@ void TestWriteFaults::killedWhileSavingDll()
                                             : wholeRunMs / 2 + qint64(random.bounded(double(wholeRunMs)));
         std::unique_ptr<QProcess> p(merge(dest, target));
         QVERIFY(p->waitForStarted());
+        const qint64 pid = p->processId();
+        const QStringList inputs{source, destA, destB};
         bool writing = false;
         if (round % 2 == 0) {
             QThread::msleep(quint64(delay));
@@ -416,33 +383,38 @@ void TestWriteFaults::killedWhileSavingDll()
             // Aim at the write itself: wait until the process holds a file
             // open in the output folder other than its inputs (the temporary
             // file of the save, possibly unnamed), then let it run on for up
-            // to 2 ms.
+            // to 2 ms, or not at all every other time.
             QElapsedTimer waited;
             waited.start();
-            while (p->processId() > 0 && waited.elapsed() < 3 * wholeRunMs + 5000) {
-                if (writesInto(p->processId(), dir.path(), {source, destA, destB})) {
-                    writing = true;
+            while (waited.elapsed() < 3 * wholeRunMs + 5000) {
+                if (writesInto(pid, dir.path(), inputs))
                     break;
-                }
                 QThread::usleep(50);
             }
-            QThread::usleep(random.bounded(2000u));
+            if (round % 4 == 1)
+                QThread::usleep(random.bounded(2000u));
+            writing = writesInto(pid, dir.path(), inputs);
         }
-        if (p->state() != QProcess::NotRunning) {
+        if (p->state() != QProcess::NotRunning)
             p->kill(); // SIGKILL: no handler, no clean-up
+        QVERIFY(p->waitForFinished(300000));
+        // A run that ended on its own was not killed, whatever was sent to it.
+        if (p->exitStatus() == QProcess::CrashExit) {
             ++killed;
             if (writing)
                 ++midWrite;
         }
-        QVERIFY(p->waitForFinished(300000));
-        const QByteArray now = fileBytes(target);
+        const QByteArray now = readFile(target);
         QVERIFY2(now == outA || now == outB,
                  qPrintable(QStringLiteral("after a kill %1 ms into a %2 ms run the target holds %3 bytes that are "
-                                           "neither the old nor the new file")
-                                .arg(delay).arg(wholeRunMs).arg(now.size())));
+                                           "neither the old nor the new file (seed %4)")
+                                .arg(delay).arg(wholeRunMs).arg(now.size()).arg(usedSeed)));
     }
-    qInfo("%d of %d runs killed before they finished, %d of them after the write had begun (a whole run takes %lld ms)", killed,
-          rounds, midWrite, wholeRunMs);
+    qInfo("%d of %d runs killed before they finished, %d of them while the file was being written (a whole run takes "
+          "%lld ms)",
+          killed, rounds, midWrite, wholeRunMs);
+    QVERIFY2(midWrite > 0, qPrintable(QStringLiteral("no kill landed while the file was being written (seed %1)")
+                                          .arg(usedSeed)));
 #endif
 }
 

@@ -4,6 +4,9 @@
 #include "langdll/LanguageDllWriter.h"
 #include "langdll/ReadBack.h"
 #include "records/RecordTable.h"
+#include "tests/support/PeBuilder.h"
+#include "tests/support/Tables.h"
+#include "tests/support/TestIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +16,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-#include <unistd.h>
+using namespace PeBuilder;
+using TestIo::get16;
+using TestIo::get32;
+using TestIo::put16;
+using TestIo::put32;
 
 namespace {
 
@@ -22,16 +28,8 @@ using Pair = std::pair<QString, QString>;
 using Pairs = QList<Pair>;
 using BlockMap = QMap<int, QByteArray>;
 
-QString fixture(const QString &name)
-{
-    return QDir(qEnvironmentVariable("QENTRA_SOURCE_DIR")).filePath(QStringLiteral("tests/fixtures/dll/") + name);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QString fixture(const QString &name) { return TestIo::dllFixture(name); }
+QByteArray fileBytes(const QString &path) { return TestIo::readFile(path); }
 
 // "id<TAB>text" per string, so a failed comparison shows the whole list.
 QStringList asLines(const Pairs &pairs)
@@ -51,155 +49,6 @@ Result readBytes(const QByteArray &image, QStringList &lines)
     return r;
 }
 
-// --- little-endian patching -------------------------------------------------
-
-void put16(QByteArray &b, qsizetype at, quint16 v)
-{
-    if (b.size() < at + 2)
-        b.resize(at + 2, '\0');
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
-}
-
-void put32(QByteArray &b, qsizetype at, quint32 v)
-{
-    put16(b, at, quint16(v & 0xFFFF));
-    put16(b, at + 2, quint16(v >> 16));
-}
-
-quint32 get32(const QByteArray &b, qsizetype at)
-{
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | quint8(b[at + i]);
-    return v;
-}
-
-quint16 get16(const QByteArray &b, qsizetype at)
-{
-    return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8));
-}
-
-// The bytes of one string-table block: each slot's length and code units in
-// slot order, zero words for empty slots, zero fill up to size.
-QByteArray block(const QMap<int, QString> &texts, int size = 0)
-{
-    QByteArray b;
-    for (int slot = 0; slot < 16; ++slot) {
-        const QString t = texts.value(slot);
-        put16(b, b.size(), quint16(t.size()));
-        for (QChar c : t)
-            put16(b, b.size(), c.unicode());
-    }
-    if (size > 0)
-        b.resize(size, '\0');
-    return b;
-}
-
-// --- a hand-made image for the damaged-module table ---------------------------
-// One PE32 section at RVA 0x1000 (file 0x200) holding a resource tree built
-// here, independently of the writer, so each fault can be planted exactly.
-
-struct Lang
-{
-    quint32 id;
-    QByteArray data;
-};
-struct Name
-{
-    quint32 id;
-    QList<Lang> langs;
-};
-
-struct Tree
-{
-    QByteArray bytes;
-    quint32 typeDir = 0;
-    QList<quint32> nameEntries; // offsets of the name entries in the type directory
-    QList<quint32> langDirs;
-    QList<quint32> dataEntries; // first language of each name
-};
-
-constexpr quint32 Sub = 0x80000000u;
-
-Tree makeTree(const QList<Name> &names, quint32 baseRva)
-{
-    Tree t;
-    QByteArray &b = t.bytes;
-    put16(b, 14, 1);
-    put32(b, 16, 6);
-    t.typeDir = 24;
-    put32(b, 20, Sub | t.typeDir);
-    put16(b, t.typeDir + 14, quint16(names.size()));
-    quint32 at = t.typeDir + 16 + 8 * quint32(names.size());
-    for (int i = 0; i < names.size(); ++i) {
-        t.nameEntries << t.typeDir + 16 + 8 * quint32(i);
-        t.langDirs << at;
-        put32(b, t.nameEntries[i], names[i].id);
-        put32(b, t.nameEntries[i] + 4, Sub | at);
-        put16(b, at + 14, quint16(names[i].langs.size()));
-        at += 16 + 8 * quint32(names[i].langs.size());
-    }
-    for (int i = 0; i < names.size(); ++i) {
-        for (int j = 0; j < names[i].langs.size(); ++j) {
-            if (j == 0)
-                t.dataEntries << at;
-            put32(b, t.langDirs[i] + 16 + 8 * j, names[i].langs[j].id);
-            put32(b, t.langDirs[i] + 20 + 8 * j, at);
-            at += 16;
-        }
-    }
-    quint32 entry = t.langDirs.isEmpty() ? at : t.dataEntries.value(0);
-    for (const Name &n : names) {
-        for (const Lang &l : n.langs) {
-            at = (at + 3) & ~3u;
-            put32(b, entry, baseRva + at);
-            put32(b, entry + 4, quint32(l.data.size()));
-            b.resize(at, '\0');
-            b.append(l.data);
-            at += quint32(l.data.size());
-            entry += 16;
-        }
-    }
-    return t;
-}
-
-constexpr qsizetype PeAt = 0x80;
-constexpr qsizetype Optional = PeAt + 24;
-constexpr qsizetype SectionHeader = Optional + 0xE0;
-
-QByteArray makePe(const QByteArray &section, quint32 sectionRva = 0x1000)
-{
-    QByteArray b(0x200, '\0');
-    b[0] = 'M';
-    b[1] = 'Z';
-    put32(b, 0x3C, PeAt);
-    b[PeAt] = 'P';
-    b[PeAt + 1] = 'E';
-    put16(b, PeAt + 4, 0x14C);
-    put16(b, PeAt + 6, 1);
-    put16(b, PeAt + 20, 0xE0);
-    put16(b, PeAt + 22, 0x2102);
-    put16(b, Optional, 0x10B);
-    put32(b, Optional + 32, 0x1000);
-    put32(b, Optional + 36, 0x200);
-    put32(b, Optional + 56, 0x2000);
-    put32(b, Optional + 60, 0x200);
-    put32(b, Optional + 92, 16);
-    put32(b, Optional + 96 + 16, sectionRva);
-    put32(b, Optional + 96 + 20, quint32(section.size()));
-    const qsizetype raw = (section.size() + 0x1FF) & ~qsizetype(0x1FF);
-    memcpy(b.data() + SectionHeader, ".rsrc", 5);
-    put32(b, SectionHeader + 8, quint32(section.size()));
-    put32(b, SectionHeader + 12, sectionRva);
-    put32(b, SectionHeader + 16, quint32(raw));
-    put32(b, SectionHeader + 20, 0x200);
-    put32(b, SectionHeader + 36, 0x40000040);
-    b.append(section);
-    b.resize(0x200 + raw, '\0');
-    return b;
-}
-
 // Two blocks: block 1 with IDs 0 and 1, block 2 with ID 16.
 QList<Name> sampleNames()
 {
@@ -211,15 +60,7 @@ const QStringList SampleStrings = {QStringLiteral("0\tzero"), QStringLiteral("1\
 
 // --- table helpers -----------------------------------------------------------
 
-RecordTable makeTable(const Pairs &records)
-{
-    RecordTable t;
-    for (const auto &[id, dest] : records) {
-        const AddOutcome o = t.AddLanguageString(true, id, QStringLiteral("src"));
-        t.SetCellText(o.row, ColDest, dest);
-    }
-    return t;
-}
+RecordTable makeTable(const Pairs &records) { return TestIo::tableWithDestinations(records); }
 
 BlockMap blocksOf(const QByteArray &image, bool *allLanguageOne)
 {
@@ -350,7 +191,6 @@ private slots:
     void damagedModules();
     void refusalReasons_data();
     void refusalReasons();
-    void hugeFileIsNotReadWhole();
 
     void integerConversion_data();
     void integerConversion();
@@ -367,8 +207,6 @@ private slots:
     void blockProofCatchesMismatches();
 
     void savedFileReadsBack();
-    void saveFailureKeepsPreviousFile_data();
-    void saveFailureKeepsPreviousFile();
 };
 
 // --- reader ------------------------------------------------------------------
@@ -651,34 +489,6 @@ void TestLangDll::refusalReasons()
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("Can't load language DLL: x.dll"));
     QCOMPARE(r.reason, reason);
-}
-
-long maxResidentKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-void TestLangDll::hugeFileIsNotReadWhole()
-{
-    // A valid module padded (sparsely) to 5 GB: only its headers and string
-    // tables may be brought into memory.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("huge.dll"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(makePe(makeTree(sampleNames(), 0x1000).bytes)), qint64(0x400));
-    if (!f.resize(qint64(5) << 30))
-        QSKIP("the file system cannot hold a sparse 5 GB file");
-    f.close();
-
-    const long before = maxResidentKb();
-    Pairs pairs;
-    const Result r = readLanguageDll(path, [&](const QString &id, const QString &t) { pairs.append({id, t}); });
-    QVERIFY2(r.ok, qPrintable(r.message));
-    QCOMPARE(asLines(pairs), SampleStrings);
-    QVERIFY2(maxResidentKb() - before < 64 * 1024, "reading the module took more than 64 MB");
 }
 
 // --- writer ------------------------------------------------------------------
@@ -1093,48 +903,6 @@ void TestLangDll::savedFileReadsBack()
     QCOMPARE(fileBytes(path), second);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"de.dll"});
     CHECK_INDEPENDENTLY(second);
-}
-
-void TestLangDll::saveFailureKeepsPreviousFile_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("target is a folder") << "folder";
-    QTest::newRow("folder is missing") << "missing";
-    QTest::newRow("folder is read-only") << "readonly";
-}
-
-void TestLangDll::saveFailureKeepsPreviousFile()
-{
-    QFETCH(QString, kind);
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("out.dll"));
-    const QByteArray previous("previous contents");
-    if (kind == QLatin1String("folder")) {
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out.dll")));
-    } else if (kind == QLatin1String("missing")) {
-        path = dir.filePath(QStringLiteral("no/such/folder/out.dll"));
-    } else {
-        if (geteuid() == 0)
-            QSKIP("permissions do not bind the superuser");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(previous);
-        f.close();
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    }
-
-    const Result r = saveLanguageDll(path, makeTable({{"1", "one"}}), "1031", "Deutsch");
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(!r.ok);
-    const QString prefix = QStringLiteral("Cannot create file \"%1\". ").arg(QFileInfo(path).absoluteFilePath());
-    QVERIFY2(r.message.startsWith(prefix), qPrintable(r.message));
-    QVERIFY2(r.message.size() > prefix.size(), "the system's reason is missing");
-    if (kind == QLatin1String("folder"))
-        QVERIFY(QFileInfo(path).isDir());
-    else if (kind == QLatin1String("readonly"))
-        QCOMPARE(fileBytes(path), previous);
-    else
-        QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestLangDll)

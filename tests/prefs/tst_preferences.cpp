@@ -1,6 +1,7 @@
 #include "widgets/HotKeyEdit.h"
 #include "prefs/ProfileIni.h"
 #include "app/UFormPreferences.h"
+#include "tests/support/TestIo.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -13,19 +14,8 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+QByteArray readAll(const QString &path) { return TestIo::readFile(path); }
+bool writeAll(const QString &path, const QByteArray &bytes) { return TestIo::writeFile(path, bytes); }
 
 // The seven menu items of the main window with their design shortcuts.
 struct MenuItems

@@ -1,32 +1,18 @@
 #include "prefs/ProfileIni.h"
+#include "tests/support/TestIo.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QtTest>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <unistd.h>
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
+QByteArray readAll(const QString &path) { return TestIo::readFile(path); }
+bool writeAll(const QString &path, const QByteArray &bytes) { return TestIo::writeFile(path, bytes); }
 
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray utf16le(const QString &text)
-{
-    return QByteArray("\xFF\xFE", 2) + QStringEncoder(QStringConverter::Utf16LE)(text);
-}
+QByteArray utf16le(const QString &text) { return TestIo::languageText(text); }
 
 QList<QPair<QString, QString>> designTexts()
 {

@@ -1,24 +1,23 @@
 #include "records/RecordTable.h"
+#include "tests/support/FailingDevice.h"
+#include "tests/support/Tables.h"
+#include "tests/support/TestIo.h"
 #include "textfile/LanguageTextFile.h"
 #include "session/TranslationSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "tests/TestIo.h"
 #include <QtTest>
-
-#include <csignal>
-#include <sys/fsuid.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using Pair = QPair<QString, QString>;
 using Pairs = QList<Pair>;
 
 namespace {
 
+using TestIo::FailingDevice;
 using TestIo::readFile;
+using TestIo::tableWithDestinations;
 using TestIo::utf16le;
 using TestIo::writeFile;
 
@@ -30,50 +29,6 @@ Pairs readBytes(const QByteArray &bytes)
     readLanguageTextBytes(bytes, [&got](const QString &id, const QString &text) { got << Pair(id, text); });
     return got;
 }
-
-RecordTable tableWithDestinations(const QList<Pair> &idDest)
-{
-    RecordTable t;
-    for (const Pair &p : idDest) {
-        const int row = t.AddLanguageString(true, p.first, QStringLiteral("src ") + p.first).row;
-        t.SetCellText(row, ColDest, p.second);
-    }
-    return t;
-}
-
-// Accepts the first `limit` bytes, then fails every call.
-class FailDevice : public QIODevice
-{
-public:
-    explicit FailDevice(qint64 limit, QByteArray data = {}) : m_limit(limit), m_data(std::move(data)) {}
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *out, qint64 max) override
-    {
-        if (m_pos >= m_limit)
-            return -1;
-        const qint64 n = qMin(max, qMin(m_limit, qint64(m_data.size())) - m_pos);
-        if (n <= 0)
-            return -1;
-        memcpy(out, m_data.constData() + m_pos, size_t(n));
-        m_pos += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64 len) override
-    {
-        if (m_pos >= m_limit)
-            return -1;
-        const qint64 n = qMin(len, m_limit - m_pos);
-        m_pos += n;
-        return n;
-    }
-
-private:
-    qint64 m_limit;
-    QByteArray m_data;
-    qint64 m_pos = 0;
-};
 
 } // namespace
 
@@ -94,10 +49,6 @@ private slots:
     void readFailsPartWay();
     void saveRefusals_data();
     void saveRefusals();
-    void readOnlyKeepsPreviousFile_data();
-    void readOnlyKeepsPreviousFile();
-    void deviceWriteFailure();
-    void diskFullKeepsPreviousFile();
     void saveReplacesFile();
     void markWritten();
     void roundTrip();
@@ -272,7 +223,7 @@ void TestLanguageTextFile::readFailures()
 void TestLanguageTextFile::readFailsPartWay()
 {
     const QByteArray bytes = Bom + utf16le("1\ta\t\r\n2\tb\t\r\n3\tc\t\r\n");
-    FailDevice device(Bom.size() + utf16le("1\ta\t\r\n2\tb").size(), bytes);
+    FailingDevice device(Bom.size() + utf16le("1\ta\t\r\n2\tb").size(), bytes);
     QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     Pairs got;
     const TextReadResult r =
@@ -292,8 +243,6 @@ void TestLanguageTextFile::saveRefusals_data()
     QTest::newRow("empty name") << "" << true << "The file has no name. It cannot be saved. ";
     QTest::newRow("empty name before no records") << "" << false << "The file has no name. It cannot be saved. ";
     QTest::newRow("no records") << "out.txt" << false << "No data to save";
-    QTest::newRow("folder missing") << "nofolder/out.txt" << true << "The file cannot be created";
-    QTest::newRow("target is a folder") << "sub" << true << "The file cannot be created";
 }
 
 void TestLanguageTextFile::saveRefusals()
@@ -310,89 +259,6 @@ void TestLanguageTextFile::saveRefusals()
     QCOMPARE(r.message, message);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"sub"});
-}
-
-void TestLanguageTextFile::readOnlyKeepsPreviousFile_data()
-{
-    QTest::addColumn<bool>("readOnlyFolder"); // else the file itself is read-only
-    QTest::newRow("read-only folder") << true;
-    QTest::newRow("read-only file") << false;
-}
-
-void TestLanguageTextFile::readOnlyKeepsPreviousFile()
-{
-    QFETCH(bool, readOnlyFolder);
-    QTemporaryDir dir;
-    const QString folder = dir.filePath("ro");
-    QVERIFY(QDir().mkdir(folder));
-    const QString path = folder + "/out.txt";
-    QVERIFY(saveLanguageText(path, tableWithDestinations({{"1", "first"}}), "1", "N").ok);
-    const QByteArray previous = readFile(path);
-
-    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    const auto all = readOnly | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther
-        | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    if (readOnlyFolder) {
-        QVERIFY(QFile::setPermissions(folder, readOnly | QFileDevice::ExeOwner | QFileDevice::ExeOther));
-    } else {
-        QVERIFY(QFile::setPermissions(folder, all)); // the rename alone would be allowed
-        QVERIFY(QFile::setPermissions(path, readOnly));
-    }
-    // Root is not held to permissions: act on files as an ordinary user.
-    const bool root = geteuid() == 0;
-    if (root)
-        setfsuid(65534);
-    const Result r = saveLanguageText(path, tableWithDestinations({{"1", "second"}}), "1", "N");
-    if (root)
-        setfsuid(0);
-    QFile::setPermissions(folder, all);
-
-    QVERIFY(!r.ok);
-    QCOMPARE(r.message, QString("The file cannot be created"));
-    QCOMPARE(readFile(path), previous);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
-}
-
-void TestLanguageTextFile::deviceWriteFailure()
-{
-    const RecordTable table = tableWithDestinations({{"1", "a"}, {"2", "b"}});
-    const qint64 size = buildLanguageText(table, "1", "N").size();
-    for (qint64 limit : {qint64(0), qint64(10), size - 1}) {
-        FailDevice device(limit);
-        QVERIFY(device.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const Result r = writeLanguageText(device, table, "1", "N");
-        QVERIFY2(!r.ok, qPrintable(QString::number(limit)));
-        QCOMPARE(r.message, QString("The file cannot be saved"));
-    }
-    FailDevice roomy(size);
-    QVERIFY(roomy.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    QVERIFY(writeLanguageText(roomy, table, "1", "N").ok);
-}
-
-void TestLanguageTextFile::diskFullKeepsPreviousFile()
-{
-    // A file size limit makes the kernel refuse writes past it, as a full
-    // disk would, after the file was created.
-    QTemporaryDir dir;
-    const QString path = dir.filePath("out.txt");
-    QVERIFY(saveLanguageText(path, tableWithDestinations({{"1", "small"}}), "1", "N").ok);
-    const QByteArray previous = readFile(path);
-
-    const RecordTable big = tableWithDestinations({{"1", QString(100000, QChar(u'z'))}});
-    rlimit old {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Result r = saveLanguageText(path, big, "1", "N");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-
-    QVERIFY(!r.ok);
-    QCOMPARE(r.message, QString("The file cannot be saved"));
-    QCOMPARE(readFile(path), previous);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
 }
 
 void TestLanguageTextFile::saveReplacesFile()

@@ -1,16 +1,28 @@
 #pragma once
+// Record tables for tests that save or compare them.
 #include "records/RecordTable.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
+#include <QList>
 #include <QString>
-#include <QStringList>
+#include <utility>
+
+namespace TestIo {
+
+// One record per (ID, destination text) in order; each source text names its ID.
+inline RecordTable tableWithDestinations(const QList<std::pair<QString, QString>> &idDest)
+{
+    RecordTable t;
+    for (const auto &[id, dest] : idDest) {
+        const AddOutcome o = t.AddLanguageString(true, id, QStringLiteral("src ") + id);
+        t.SetCellText(o.row, ColDest, dest);
+    }
+    return t;
+}
 
 // A table of `count` records with IDs 0, 1, 2, ... (7000 and 7001 are the
 // language strings, never records) and destination texts that name `tag`,
 // so two tables with different tags give different files of the same shape.
-inline RecordTable makeTable(int count, const QString &tag)
+inline RecordTable numberedTable(int count, const QString &tag)
 {
     RecordTable table;
     table.reserve(count);
@@ -22,21 +34,4 @@ inline RecordTable makeTable(int count, const QString &tag)
     return table;
 }
 
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<cannot read>");
-    return f.readAll();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-inline QStringList folderEntries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
+} // namespace TestIo
