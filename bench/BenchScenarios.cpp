@@ -1,8 +1,6 @@
 #include "bench/BenchScenarios.h"
 
 #include "checks/TranslationChecks.h"
-#include "interchange/PoFile.h"
-#include "interchange/XliffFile.h"
 #include "langdll/LanguageDllReader.h"
 #include "langdll/LanguageDllWriter.h"
 #include "records/LineBreaks.h"
@@ -269,57 +267,61 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
     });
 
     // PO and XLIFF, exported from the merged table and imported back: as a
-    // source, and as a destination merged onto the source table.
+    // source, and as a destination merged onto the source table; all through
+    // the session and its file forms, as qentra-lang does.
     struct Interchange
     {
         const char *write, *readSource, *merge, *file;
-        Result (*save)(const QString &, const RecordTable &, const QString &, const QString &,
-                       const InterchangeWriteOptions &);
-        InterchangeRead (*read)(const QString &);
+        const FileForm &form;
     };
-    for (const Interchange &form : {Interchange{"write_po_file", "read_po_source", "merge_po_file", "written.po",
-                                                savePoFile, readPoFile},
-                                    Interchange{"write_xliff_file", "read_xliff_source", "merge_xliff_file",
-                                                "written.xlf", saveXliffFile, readXliffFile}}) {
-        const QString out = QDir(p->dir.path()).filePath(QString::fromLatin1(form.file));
-        registerScenario(form.write, ids, reps, [p, out, form](benchmark::State &state) {
+    for (const Interchange &x : {Interchange{"write_po_file", "read_po_source", "merge_po_file", "written.po",
+                                             FileForms::gettextPo()},
+                                 Interchange{"write_xliff_file", "read_xliff_source", "merge_xliff_file",
+                                             "written.xlf", FileForms::xliff()}}) {
+        const FileForm *form = &x.form;
+        const QString out = QDir(p->dir.path()).filePath(QString::fromLatin1(x.file));
+        registerScenario(x.write, ids, reps, [p, out, form](benchmark::State &state) {
+            TranslationSession session;
+            session.Records = p->merged;
+            session.Language = {BenchData::DestLangId, BenchData::DestLangName};
+            session.SourceFileName = p->sourceDll;
             Stopwatch watch(state);
             for (auto _ : state) {
                 watch.start();
-                const Result r = form.save(out, p->merged, BenchData::DestLangId, BenchData::DestLangName,
-                                           {QStringLiteral("source.dll")});
+                const Result r = session.Write(out, *form).result;
                 watch.stop();
                 if (!r.ok)
                     state.SkipWithError(qPrintable(r.message));
             }
         });
-        const QString in = QDir(p->dir.path()).filePath(QStringLiteral("import-") + QString::fromLatin1(form.file));
-        form.save(in, p->merged, BenchData::DestLangId, BenchData::DestLangName, {});
-        registerScenario(form.readSource, ids, reps, [p, in, form](benchmark::State &state) {
+        const QString in = QDir(p->dir.path()).filePath(QStringLiteral("import-") + QString::fromLatin1(x.file));
+        {
+            TranslationSession writer;
+            writer.Records = p->merged;
+            writer.Language = {BenchData::DestLangId, BenchData::DestLangName};
+            writer.Write(in, *form);
+        }
+        registerScenario(x.readSource, ids, reps, [p, in, form](benchmark::State &state) {
             Stopwatch watch(state);
             for (auto _ : state) {
-                auto table = std::make_unique<RecordTable>();
-                QString langId, langName;
+                auto session = std::make_unique<TranslationSession>();
                 watch.start();
-                const InterchangeRead read = form.read(in);
-                applyInterchange(read.document, true, *table, langId, langName);
+                const Result r = session->OpenSource(in, *form);
                 watch.stop();
-                if (!read.result.ok || table->RecordCount() != p->expectedRecords)
+                if (!r.ok || session->RecordCount() != p->expectedRecords)
                     state.SkipWithError("the import did not give every record");
             }
         });
-        registerScenario(form.merge, ids, reps, [p, in, form](benchmark::State &state) {
-            RecordTable table = p->module.sourceTable();
-            QString langId, langName;
+        registerScenario(x.merge, ids, reps, [p, in, form](benchmark::State &state) {
+            TranslationSession session;
+            session.Records = p->module.sourceTable();
             Stopwatch watch(state);
             for (auto _ : state) {
                 watch.start();
-                table.ClearDestinations();
-                const InterchangeRead read = form.read(in);
-                applyInterchange(read.document, false, table, langId, langName);
+                session.MergeDestination(in, *form);
                 watch.stop();
             }
-            if (table.CountEmptyDestinations() != p->expectedEmpty)
+            if (session.EmptyDestCount != p->expectedEmpty)
                 state.SkipWithError("the merge left another number of empty records");
         });
     }

@@ -6,7 +6,7 @@
 #include "langdll/LanguageDllWriter.h"
 #include "textfile/LanguageTextFile.h"
 
-#include "../TestIo.h"
+#include "tests/support/TestIo.h"
 #include "NastyTexts.h"
 
 #include <QDir>

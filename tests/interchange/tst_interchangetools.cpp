@@ -7,7 +7,7 @@
 #include "interchange/XliffFile.h"
 #include "langdll/LanguageDllReader.h"
 
-#include "../TestIo.h"
+#include "tests/support/TestIo.h"
 #include "NastyTexts.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "PeBuilder.h"
 
-#include "TestIo.h"
+#include "tests/support/TestIo.h"
 
 #include <cstring>
 #include <functional>
