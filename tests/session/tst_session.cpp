@@ -1,6 +1,6 @@
 #include "session/FileForms.h"
 #include "session/TranslationSession.h"
-#include "tests/TestIo.h"
+#include "tests/support/TestIo.h"
 
 #include <QDir>
 #include <QFile>
