@@ -1,9 +1,7 @@
 #include "interchange/InterchangeDocument.h"
 #include "records/LineBreaks.h"
 
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 namespace InterchangeText {
 
@@ -96,23 +94,4 @@ void applyInterchange(const InterchangeDocument &document, bool isSource, Record
             break;
         }
     }
-}
-
-Result writeWholeFile(const QString &fileName, const QByteArray &bytes)
-{
-    const QString fullName = QFileInfo(fileName).absoluteFilePath();
-    auto cannotCreate = [&](const QString &reason) {
-        return Result::failure(QStringLiteral("Cannot create file \"%1\". %2").arg(fullName, reason));
-    };
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return cannotCreate(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return cannotCreate(reason);
-    }
-    if (!file.commit())
-        return cannotCreate(file.errorString());
-    return Result::success();
 }

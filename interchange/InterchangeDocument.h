@@ -91,7 +91,3 @@ InterchangeRead documentFromTable(const RecordTable &table, const QString &langu
 // review.
 void applyInterchange(const InterchangeDocument &document, bool isSource, RecordTable &table,
                       QString &languageId, QString &languageName);
-
-// Writes the bytes whole (temporary file and rename) or leaves the old file;
-// "Cannot create file \"<name>\". <reason>" when that fails.
-Result writeWholeFile(const QString &fileName, const QByteArray &bytes);

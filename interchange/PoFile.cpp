@@ -1,4 +1,5 @@
 #include "interchange/PoFile.h"
+#include "common/WholeFile.h"
 #include "interchange/LanguageCodes.h"
 
 #include <QFile>

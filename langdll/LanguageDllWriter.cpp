@@ -1,12 +1,11 @@
 #include "langdll/LanguageDllWriter.h"
+#include "common/WholeFile.h"
 #include "langdll/EmptyDllTemplate.h"
 #include "langdll/IntegerText.h"
 #include "langdll/ReadBack.h"
 #include "langdll/StringTableBlock.h"
 #include "records/LineBreaks.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 #include <array>
@@ -326,25 +325,6 @@ Result saveLanguageDll(const QString &fileName, const RecordTable &table, const 
     if (!image.result)
         return image.result;
 
-    const QString fullName = QFileInfo(fileName).absoluteFilePath();
-    auto cannotCreate = [&](const QString &reason) {
-        return Result::failure(QStringLiteral("Cannot create file \"%1\". %2").arg(fullName, reason));
-    };
-    // The module reaches its name whole or not at all: a temporary file
-    // beside it is renamed over the old one only once every byte is written.
-    QSaveFile file(fileName);
-    // A folder that takes no new file may still hold a target we may write:
-    // it is then written in place, as a plain write would, and any failure
-    // is still reported.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return cannotCreate(file.errorString());
-    if (file.write(image.bytes) != image.bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return cannotCreate(reason);
-    }
-    if (!file.commit())
-        return cannotCreate(file.errorString());
-    return Result::success();
+    // The module reaches its name whole or not at all.
+    return writeWholeFile(fileName, image.bytes);
 }
