@@ -2,7 +2,9 @@
 #include "records/RecordTable.h"
 #include "common/Result.h"
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 // One string of a PO or XLIFF file, its texts in the table's form (line
 // breaks escaped). An empty target means the string is not translated.
@@ -12,6 +14,22 @@ struct InterchangeUnit
     QString source;
     QString target;
     bool needsReview = false; // PO "fuzzy", XLIFF needs-review state
+
+    // Where the unit starts in its file (1-based); 0 when it was not read
+    // from a file. Reports name it.
+    int line = 0;
+    // The source text the translation was made for, when the file says it
+    // differs from source (PO "#| msgid", table form); null when none.
+    QString previousSource;
+    // What a translator's file holds beyond the texts, carried through an
+    // update untouched: PO "# " translator comments, "#." extracted comments
+    // and "#:" references (each without its marker), flags other than fuzzy.
+    QStringList translatorComments;
+    QStringList extractedComments;
+    QStringList references;
+    QStringList otherFlags;
+    // XLIFF translate="no" on the unit or an enclosing group: never merged.
+    bool locked = false;
 };
 
 // A whole PO or XLIFF file as read, or as about to be written.
@@ -27,6 +45,14 @@ struct InterchangeDocument
     bool hasLanguageName = false;
     QString languageCode;       // PO "Language", XLIFF target-language
     QString sourceLanguageCode; // XLIFF source-language
+
+    // PO header fields other than those our writer sets itself, in file
+    // order, and the translator comments above the header entry.
+    QList<QPair<QString, QString>> otherHeaderFields;
+    QStringList headerComments;
+    // Entries the file keeps but does not use (PO "#~"): never merged,
+    // written back as they came so a string that returns finds them.
+    QList<InterchangeUnit> obsoleteUnits;
 };
 
 struct InterchangeRead
