@@ -25,7 +25,7 @@ constexpr int ExitUsage = 2;
 
 const char UsageText[] =
     "usage: qentra-lang dump FILE\n"
-    "       qentra-lang merge SOURCE [DESTINATION] -o OUTPUT [--auto-fill] [--lang-id TEXT] [--lang-name TEXT]\n"
+    "       qentra-lang merge SOURCE [DESTINATION] -o OUTPUT [--auto-fill] [--no-fuzzy-matching] [--lang-id TEXT] [--lang-name TEXT]\n"
     "       qentra-lang stats SOURCE [DESTINATION]\n"
     "       qentra-lang check SOURCE [DESTINATION] [--checks LIST] [--json]\n"
     "       qentra-lang --help\n"
@@ -78,8 +78,21 @@ const char HelpText[] =
     "      ID and name come from the destination's strings 7000 and 7001 (or\n"
     "      its PO headers or XLIFF attributes) unless given below; both must\n"
     "      be non-empty, except for a .pot.\n"
+    "      A PO or XLIFF DESTINATION is updated as gettext's msgmerge updates an\n"
+    "      old translation: a unit whose source text differs from SOURCE's comes\n"
+    "      in marked for review with its old source as the previous msgid; a\n"
+    "      new ID gets the translation of the most similar old source text\n"
+    "      (fuzzy matching), marked for review; IDs SOURCE no longer holds are\n"
+    "      kept as obsolete entries in a PO OUTPUT; translator comments, header\n"
+    "      fields and XLIFF notes are kept. Standard error gets one line per\n"
+    "      unit not taken as it stands, FILE:LINE: ID: reason (not in the\n"
+    "      source, source text changed, marked for review, fuzzy match from ID\n"
+    "      N, locked by translate=\"no\"), and FILE: N merged, R marked for\n"
+    "      review, U not in the source, L locked.\n"
     "      --auto-fill        copy each translation to the untranslated records\n"
     "                         with the same source text before saving\n"
+    "      --no-fuzzy-matching\n"
+    "                         new IDs get no translation of a similar text\n"
     "      --lang-id TEXT     the language ID to save (string 7000)\n"
     "      --lang-name TEXT   the language name to save (string 7001)\n"
     "\n"
@@ -189,6 +202,7 @@ struct MergeOptions
 {
     std::optional<QString> output;
     bool autoFill = false;
+    bool fuzzyMatching = true;
     std::optional<QString> langId;
     std::optional<QString> langName;
 };
@@ -201,6 +215,7 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
         return usageError(QStringLiteral("merge needs -o OUTPUT"));
 
     TranslationSession session;
+    session.Update.fuzzyMatching = options.fuzzyMatching;
     Result r = session.OpenSource(positional[0]);
     if (!r)
         return failed(r);
@@ -208,6 +223,9 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
         r = session.MergeDestination(positional[1]);
         if (!r)
             return failed(r);
+        // What the update did to a PO or XLIFF file, unit by unit.
+        if (!session.LastMergeReport.fileName.isEmpty())
+            writeErr(session.LastMergeReport.lines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
     if (options.autoFill)
         session.AutoFill();
@@ -361,10 +379,15 @@ int main(int argc, char **argv)
         }
         const bool takesValue = arg == QLatin1String("-o") || arg == QLatin1String("--lang-id")
             || arg == QLatin1String("--lang-name");
-        if (!merge || (!takesValue && arg != QLatin1String("--auto-fill")))
+        const bool flag = arg == QLatin1String("--auto-fill") || arg == QLatin1String("--no-fuzzy-matching");
+        if (!merge || (!takesValue && !flag))
             return usageError(QStringLiteral("unknown option '%1' for %2").arg(arg, command));
-        if (!takesValue) {
+        if (arg == QLatin1String("--auto-fill")) {
             options.autoFill = true;
+            continue;
+        }
+        if (arg == QLatin1String("--no-fuzzy-matching")) {
+            options.fuzzyMatching = false;
             continue;
         }
         if (i + 1 >= args.size())

@@ -1,4 +1,5 @@
 #include "interchange/InterchangeDocument.h"
+#include "interchange/InterchangeUpdate.h"
 #include "records/LineBreaks.h"
 
 #include <QHash>
@@ -69,29 +70,5 @@ void applyInterchange(const InterchangeDocument &document, bool isSource, Record
             table.AddLanguageString(true, unit.id, unit.source);
         return;
     }
-    // The file names its language: its own boxes, else the ID from its code
-    // and no name. A translated unit 7000/7001 still has the last word, as in
-    // the other forms.
-    languageId = document.languageId;
-    languageName = document.languageName;
-    for (const InterchangeUnit &unit : document.units) {
-        if (unit.target.isEmpty())
-            continue; // untranslated: the record stays empty
-        const AddOutcome outcome = table.AddLanguageString(false, unit.id, unit.target);
-        switch (outcome.kind) {
-        case AddOutcome::Merged:
-            if (unit.needsReview)
-                table.SetMark(outcome.row, MarkAutoFilled);
-            break;
-        case AddOutcome::LanguageId:
-            languageId = unit.target;
-            break;
-        case AddOutcome::LanguageName:
-            languageName = unit.target;
-            break;
-        case AddOutcome::Appended:
-        case AddOutcome::Dropped:
-            break;
-        }
-    }
+    updateFromInterchange(document, table, languageId, languageName, QString());
 }

@@ -5,6 +5,20 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamReader>
+
+// One step of an XML element an XLIFF reader does not interpret, kept so the
+// element can be written back as it came (namespaces and attributes too).
+struct XmlEvent
+{
+    enum Kind : quint8 { Start, End, Text };
+    Kind kind = Text;
+    QString namespaceUri;
+    QString name;
+    QString text;
+    QXmlStreamAttributes attributes;
+    QXmlStreamNamespaceDeclarations namespaceDeclarations;
+};
 
 // One string of a PO or XLIFF file, its texts in the table's form (line
 // breaks escaped). An empty target means the string is not translated.
@@ -30,6 +44,12 @@ struct InterchangeUnit
     QStringList otherFlags;
     // XLIFF translate="no" on the unit or an enclosing group: never merged.
     bool locked = false;
+    // XLIFF: the texts of the unit's <note>s, and every child element other
+    // than <source> and <target> (notes included) and every attribute we do
+    // not read, written back as they came.
+    QStringList notes;
+    QList<XmlEvent> preservedXml;
+    QXmlStreamAttributes preservedAttributes;
 };
 
 // A whole PO or XLIFF file as read, or as about to be written.
@@ -109,11 +129,8 @@ QString toTable(const QString &exchangeText);
 InterchangeRead documentFromTable(const RecordTable &table, const QString &languageId,
                                   const QString &languageName, bool templateOnly);
 
-// Applies a read document through AddLanguageString. As a source: one record
-// per unit (ID and source text); the boxes are not touched. As a destination:
-// the boxes are set to the document's (our own values, else the ID from the
-// language code and an empty name), then each translated unit fills the
-// record with its ID and marks it translated, or auto-filled when it needs
-// review.
+// Applies a read document. As a source: one record per unit (ID and source
+// text); the boxes are not touched. As a destination: updateFromInterchange
+// (InterchangeUpdate.h) with fuzzy matching, its report and carry dropped.
 void applyInterchange(const InterchangeDocument &document, bool isSource, RecordTable &table,
                       QString &languageId, QString &languageName);

@@ -7,7 +7,10 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -98,6 +101,32 @@ void writeSegment(QXmlStreamWriter &w, const QString &name, const QString &table
     w.writeEndElement();
 }
 
+// Elements of a unit we do not interpret, as they were read.
+void writeKept(QXmlStreamWriter &w, const QList<XmlEvent> &events)
+{
+    for (const XmlEvent &e : events) {
+        switch (e.kind) {
+        case XmlEvent::Start:
+            for (const QXmlStreamNamespaceDeclaration &ns : e.namespaceDeclarations) {
+                if (ns.prefix().isEmpty())
+                    w.writeDefaultNamespace(ns.namespaceUri().toString());
+                else
+                    w.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+            }
+            w.writeStartElement(e.namespaceUri, e.name);
+            for (const QXmlStreamAttribute &a : e.attributes)
+                w.writeAttribute(a);
+            break;
+        case XmlEvent::End:
+            w.writeEndElement();
+            break;
+        case XmlEvent::Text:
+            w.writeCharacters(e.text);
+            break;
+        }
+    }
+}
+
 std::optional<char16_t> controlFromCtype(QStringView ctype)
 {
     if (!ctype.startsWith(u"x-ch-"))
@@ -153,18 +182,31 @@ private:
         if (m_r.name() != u"xliff" || !isXliffNamespace(m_r.namespaceUri()))
             return fail(m_r.lineNumber(), QStringLiteral("root element <%1> is not an XLIFF 1.2 <xliff>")
                                               .arg(m_r.qualifiedName().toString()));
+        // translate="no" of the enclosing groups, innermost last.
+        std::vector<bool> groupLocked;
         while (!m_r.atEnd()) {
             const auto token = m_r.readNext();
+            if (token == QXmlStreamReader::EntityReference)
+                return undeclaredEntity();
+            if (token == QXmlStreamReader::EndElement) {
+                if (isXliffNamespace(m_r.namespaceUri()) && m_r.name() == u"group" && !groupLocked.empty())
+                    groupLocked.pop_back();
+                continue;
+            }
             if (token != QXmlStreamReader::StartElement)
                 continue;
             const bool ours = isXliffNamespace(m_r.namespaceUri());
             const QStringView name = m_r.name();
+            const bool outerLock = !groupLocked.empty() && groupLocked.back();
             if (ours && name == u"file") {
-                readFileAttributes();
-            } else if (ours && name == u"trans-unit") {
-                if (!readUnit())
+                if (!readFileAttributes())
                     return false;
-            } else if (!ours || (name != u"body" && name != u"group")) {
+            } else if (ours && name == u"group") {
+                groupLocked.push_back(outerLock || m_r.attributes().value(QStringLiteral("translate")) == u"no");
+            } else if (ours && name == u"trans-unit") {
+                if (!readUnit(outerLock))
+                    return false;
+            } else if (!ours || name != u"body") {
                 m_r.skipCurrentElement(); // header, bin-unit, foreign elements
             }
         }
@@ -173,18 +215,36 @@ private:
         return true;
     }
 
-    void readFileAttributes()
+    // A reference to an entity the document does not declare (possible
+    // when it names an external DTD, which is never fetched): its text is
+    // unknown, and dropping it would change the translation.
+    bool undeclaredEntity()
     {
-        if (m_seenFile)
-            return; // the first <file> names the languages
-        m_seenFile = true;
+        return fail(m_r.lineNumber(), QStringLiteral("entity &%1; is not declared in the document")
+                                          .arg(m_r.name().toString()));
+    }
+
+    bool readFileAttributes()
+    {
         const QXmlStreamAttributes a = m_r.attributes();
-        m_doc.languageCode = a.value(QStringLiteral("target-language")).toString();
+        const QString target = a.value(QStringLiteral("target-language")).toString();
+        if (m_seenFile) {
+            // One file is one language; units of another would be merged
+            // into the wrong one.
+            if (target != m_doc.languageCode)
+                return fail(m_r.lineNumber(), QStringLiteral("<file> for target-language \"%1\" after one for \"%2\": a "
+                                                             "language file holds one language")
+                                                  .arg(target, m_doc.languageCode));
+            return true; // the first <file> names the languages
+        }
+        m_seenFile = true;
+        m_doc.languageCode = target;
         m_doc.sourceLanguageCode = a.value(QStringLiteral("source-language")).toString();
         m_hasIdAttribute = a.hasAttribute(QentraXliffNamespace, QStringLiteral("language-id"));
         m_idAttribute = a.value(QentraXliffNamespace, QStringLiteral("language-id")).toString();
         m_doc.hasLanguageName = a.hasAttribute(QentraXliffNamespace, QStringLiteral("language-name"));
         m_doc.languageName = a.value(QentraXliffNamespace, QStringLiteral("language-name")).toString();
+        return true;
     }
 
     void resolveBoxes()
@@ -200,30 +260,61 @@ private:
         }
     }
 
-    bool readUnit()
+    bool readUnit(bool groupLocked)
     {
         const qint64 line = m_r.lineNumber();
         const QXmlStreamAttributes a = m_r.attributes();
         InterchangeUnit unit;
-        unit.id = a.value(QStringLiteral("id")).toString();
+        unit.line = int(std::min<qint64>(line, std::numeric_limits<int>::max()));
+        // resname names the resource; id only has to be unique in the file,
+        // and tools number their units with it.
+        const QString id = a.value(QStringLiteral("id")).toString();
+        const QString resname = a.value(QStringLiteral("resname")).toString();
+        unit.id = resname.isEmpty() ? id : resname;
         if (unit.id.isEmpty())
             return fail(line, QStringLiteral("<trans-unit> without id"));
+        m_unitId = unit.id;
+        unit.locked = groupLocked || a.value(QStringLiteral("translate")) == u"no";
+        for (const QXmlStreamAttribute &attr : a) {
+            const bool read = attr.namespaceUri().isEmpty()
+                && (attr.name() == u"id" || attr.name() == u"resname" || attr.name() == u"approved"
+                    || attr.name() == u"translate");
+            const bool space = attr.qualifiedName() == u"xml:space";
+            if (!read && !space)
+                unit.preservedAttributes.append(attr);
+        }
         const bool approvedNo = a.value(QStringLiteral("approved")) == u"no";
         bool hasSource = false;
-        while (m_r.readNextStartElement()) {
+        bool hasTarget = false;
+        while (!m_r.atEnd()) {
+            const auto token = m_r.readNext();
+            if (token == QXmlStreamReader::EntityReference)
+                return undeclaredEntity();
+            if (token == QXmlStreamReader::EndElement)
+                break;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
             const bool ours = isXliffNamespace(m_r.namespaceUri());
             if (ours && m_r.name() == u"source" && !hasSource) {
                 hasSource = true;
                 if (!readSegment(unit.source))
                     return false;
-            } else if (ours && m_r.name() == u"target" && unit.target.isEmpty()) {
+            } else if (ours && m_r.name() == u"target" && !hasTarget) {
+                hasTarget = true;
                 const QString state = m_r.attributes().value(QStringLiteral("state")).toString();
                 if (!readSegment(unit.target))
                     return false;
                 unit.needsReview = state.isEmpty() ? approvedNo
                                                    : (state.startsWith(QLatin1String("needs-")) || state == u"new");
             } else {
-                m_r.skipCurrentElement(); // notes, alt-trans, context groups
+                // Notes, alternatives, context groups, other tools' elements:
+                // not ours to interpret, kept to be written back.
+                const bool note = ours && m_r.name() == u"note";
+                QString noteText;
+                if (!keepElement(unit.preservedXml, note ? &noteText : nullptr))
+                    return false;
+                if (note)
+                    unit.notes << noteText;
             }
         }
         if (m_r.hasError())
@@ -239,31 +330,98 @@ private:
         return true;
     }
 
+    // The element the reader stands on, to its end tag, as events; the text
+    // it holds goes to text when asked for.
+    bool keepElement(QList<XmlEvent> &events, QString *text)
+    {
+        int depth = 0;
+        for (;;) {
+            const auto token = depth == 0 ? QXmlStreamReader::StartElement : m_r.readNext();
+            switch (token) {
+            case QXmlStreamReader::StartElement: {
+                XmlEvent e;
+                e.kind = XmlEvent::Start;
+                e.namespaceUri = m_r.namespaceUri().toString();
+                e.name = m_r.name().toString();
+                e.attributes = m_r.attributes();
+                e.namespaceDeclarations = m_r.namespaceDeclarations();
+                events.append(std::move(e));
+                ++depth;
+                break;
+            }
+            case QXmlStreamReader::EndElement: {
+                XmlEvent e;
+                e.kind = XmlEvent::End;
+                events.append(std::move(e));
+                if (--depth == 0)
+                    return true;
+                break;
+            }
+            case QXmlStreamReader::Characters: {
+                XmlEvent e;
+                e.kind = XmlEvent::Text;
+                e.text = m_r.text().toString();
+                if (text)
+                    *text += e.text;
+                events.append(std::move(e));
+                break;
+            }
+            case QXmlStreamReader::EntityReference:
+                return undeclaredEntity();
+            case QXmlStreamReader::Invalid:
+                return xmlError();
+            default:
+                break; // comments and processing instructions are not content
+            }
+            if (m_r.atEnd())
+                return m_r.hasError() ? xmlError() : fail(m_r.lineNumber(), QStringLiteral("unexpected end of file"));
+        }
+    }
+
     // The text of <source> or <target>; the reader stands on its start tag
     // and ends on its end tag.
     bool readSegment(QString &out)
     {
         const QString segment = m_r.name().toString();
         QString text;
-        int depth = 0; // open <g>/<mrk> inside the segment
+        int depth = 0; // open <mrk> inside the segment
+        // A CR written as a character reference right before a line break
+        // is the CR LF of a Windows text: one line break. (A literal CR LF
+        // already reaches us as LF; a CR placeholder stays a CR.)
+        bool crFromText = false;
         while (!m_r.atEnd()) {
             const auto token = m_r.readNext();
             if (token == QXmlStreamReader::Characters) {
-                text += m_r.text();
-            } else if (token == QXmlStreamReader::StartElement) {
+                const QStringView chunk = m_r.text();
+                if (chunk.isEmpty())
+                    continue;
+                if (crFromText && chunk.front() == u'\n')
+                    text.chop(1);
+                QString part = chunk.toString();
+                part.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                text += part;
+                crFromText = part.endsWith(u'\r');
+                continue;
+            }
+            crFromText = false;
+            if (token == QXmlStreamReader::EntityReference)
+                return undeclaredEntity();
+            if (token == QXmlStreamReader::StartElement) {
                 const QStringView name = m_r.name();
-                if (name == u"g" || name == u"mrk") {
+                if (name == u"mrk") {
                     ++depth;
                 } else if (name == u"ph") {
                     const auto c = controlFromCtype(m_r.attributes().value(QStringLiteral("ctype")));
                     if (!c)
                         return fail(m_r.lineNumber(),
-                                    QStringLiteral("<ph> in <%1> is not a character placeholder (ctype x-ch-...)").arg(segment));
+                                    QStringLiteral("<trans-unit id=\"%1\">: <ph> in <%2> is not a character placeholder (ctype x-ch-...)")
+                                        .arg(m_unitId, segment));
                     text += QChar(*c);
                     m_r.skipCurrentElement();
                 } else {
                     return fail(m_r.lineNumber(),
-                                QStringLiteral("inline element <%1> in <%2> cannot be held as text").arg(name.toString(), segment));
+                                QStringLiteral("<trans-unit id=\"%1\">: inline element <%2> in <%3> cannot be held as text")
+                                    .arg(m_unitId, name.toString(), segment));
                 }
             } else if (token == QXmlStreamReader::EndElement) {
                 if (depth == 0)
@@ -282,6 +440,7 @@ private:
     QString m_error;
     InterchangeDocument m_doc;
     QHash<QString, qint64> m_idLines;
+    QString m_unitId; // of the unit being read, for messages
     bool m_seenFile = false;
     bool m_hasIdAttribute = false;
     QString m_idAttribute;
@@ -364,12 +523,20 @@ Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOpt
         w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
         if (translated && !u.needsReview)
             w.writeAttribute(QStringLiteral("approved"), QStringLiteral("yes"));
+        if (u.locked)
+            w.writeAttribute(QStringLiteral("translate"), QStringLiteral("no"));
+        for (const QXmlStreamAttribute &a : u.preservedAttributes)
+            w.writeAttribute(a);
         w.writeCharacters(QStringLiteral("\n        "));
         writeSegment(w, QStringLiteral("source"), u.source);
         if (translated) {
             w.writeCharacters(QStringLiteral("\n        "));
             writeSegment(w, QStringLiteral("target"), u.target,
                          u.needsReview ? QStringLiteral("needs-review-translation") : QStringLiteral("translated"));
+        }
+        if (!u.preservedXml.isEmpty()) {
+            w.writeCharacters(QStringLiteral("\n        "));
+            writeKept(w, u.preservedXml);
         }
         w.writeCharacters(QStringLiteral("\n      "));
         w.writeEndElement();

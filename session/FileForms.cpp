@@ -51,6 +51,20 @@ FormRead readInterchange(const InterchangeRead &read, bool isSource, RecordTable
     return {Result::success(), false};
 }
 
+DestinationRead updateInterchange(const QString &fileName, InterchangeRead read, RecordTable &table,
+                                  LanguageBoxes &boxes, const UpdateOptions &options)
+{
+    DestinationRead out;
+    out.read = {read.result, false};
+    if (!read.result)
+        return out;
+    table.ClearDestinations();
+    UpdateResult update = updateFromInterchange(read.document, table, boxes.id, boxes.name, fileName, options);
+    out.report = std::move(update.report);
+    out.carried = std::make_shared<const InterchangeDocument>(std::move(update.carried));
+    return out;
+}
+
 bool isTemplateName(const QString &fileName)
 {
     return fileName.endsWith(QStringLiteral(".pot"), Qt::CaseInsensitive);
@@ -62,6 +76,17 @@ InterchangeWriteOptions writeOptions(const QString &fileName, const QString &sou
     options.originalName = QFileInfo(sourceFileName.isEmpty() ? fileName : sourceFileName).fileName();
     options.templateOnly = isTemplateName(fileName);
     return options;
+}
+
+// The document a PO or XLIFF write makes of the table, with what the
+// destination file held; a template takes nothing of it.
+InterchangeRead carriedDocument(const RecordTable &table, const LanguageBoxes &boxes,
+                                const InterchangeWriteOptions &options, const InterchangeDocument &carried)
+{
+    InterchangeRead doc = documentFromTable(table, boxes.id, boxes.name, options.templateOnly);
+    if (doc.result && !options.templateOnly)
+        carryInto(doc.document, carried);
+    return doc;
 }
 
 // The strings a PO or XLIFF file gives: the boxes it names, then one per
@@ -80,20 +105,20 @@ Result scanInterchange(const InterchangeRead &read, bool templateFile, const Str
     return Result::success();
 }
 
-const QList<FileForm> &registry()
+QList<FileForm> makeRegistry()
 {
-    static const QList<FileForm> forms = {
+    QList<FileForm> forms = {
         {QStringLiteral("Language DLL"), {QStringLiteral(".dll")}, readDll,
          [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes, const QString &) {
              return saveLanguageDll(fileName, table, boxes.id, boxes.name);
          },
-         readLanguageDll, false},
+         readLanguageDll, false, {}, {}},
         {QStringLiteral("Language text file"), {QStringLiteral(".txt")}, readText,
          [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes, const QString &) {
              return saveLanguageText(fileName, table, boxes.id, boxes.name);
          },
          [](const QString &fileName, const StringSink &sink) { return readLanguageText(fileName, sink).result; },
-         true},
+         true, {}, {}},
         // A .pot name is a template: source texts only, no translations,
         // no fuzzy flags, no boxes. PO and XLIFF keep the marks themselves
         // (fuzzy, needs review), so a write leaves them as they are.
@@ -108,7 +133,7 @@ const QList<FileForm> &registry()
          [](const QString &fileName, const StringSink &sink) {
              return scanInterchange(readPoFile(fileName), isTemplateName(fileName), sink);
          },
-         false},
+         false, {}, {}},
         {QStringLiteral("XLIFF 1.2"), {QStringLiteral(".xlf"), QStringLiteral(".xliff")},
          [](const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes) {
              return readInterchange(readXliffFile(fileName), isSource, table, boxes);
@@ -120,8 +145,36 @@ const QList<FileForm> &registry()
          [](const QString &fileName, const StringSink &sink) {
              return scanInterchange(readXliffFile(fileName), false, sink);
          },
-         false},
+         false, {}, {}},
     };
+    FileForm &po = forms[2];
+    po.readDestination = [](const QString &fileName, RecordTable &table, LanguageBoxes &boxes,
+                            const UpdateOptions &options) {
+        return updateInterchange(fileName, readPoFile(fileName), table, boxes, options);
+    };
+    po.writeCarrying = [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
+                          const QString &sourceFileName, const InterchangeDocument &carried) {
+        const InterchangeWriteOptions options = writeOptions(fileName, sourceFileName);
+        const InterchangeRead doc = carriedDocument(table, boxes, options, carried);
+        return doc.result ? savePoFile(fileName, doc.document, options) : doc.result;
+    };
+    FileForm &xlf = forms[3];
+    xlf.readDestination = [](const QString &fileName, RecordTable &table, LanguageBoxes &boxes,
+                             const UpdateOptions &options) {
+        return updateInterchange(fileName, readXliffFile(fileName), table, boxes, options);
+    };
+    xlf.writeCarrying = [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
+                           const QString &sourceFileName, const InterchangeDocument &carried) {
+        const InterchangeWriteOptions options = writeOptions(fileName, sourceFileName);
+        const InterchangeRead doc = carriedDocument(table, boxes, options, carried);
+        return doc.result ? saveXliffFile(fileName, doc.document, options) : doc.result;
+    };
+    return forms;
+}
+
+const QList<FileForm> &registry()
+{
+    static const QList<FileForm> forms = makeRegistry();
     return forms;
 }
 

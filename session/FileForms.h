@@ -1,12 +1,14 @@
 #pragma once
 #include "common/Result.h"
 #include "common/StringSink.h"
+#include "interchange/InterchangeUpdate.h"
 #include "records/RecordTable.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 struct FormRead
 {
@@ -14,6 +16,15 @@ struct FormRead
     // The read failed after part of the file was applied: half a language is
     // worse than none, so the session starts afresh.
     bool failedPartWay = false;
+};
+
+// A destination read that says what it did and keeps what the file held
+// beyond the table's texts (forms that hold more than texts: PO, XLIFF).
+struct DestinationRead
+{
+    FormRead read;
+    UpdateReport report;
+    std::shared_ptr<const InterchangeDocument> carried;
 };
 
 // One form a language can be kept in. A new form is one more entry in the
@@ -45,6 +56,18 @@ struct FileForm
     // After a successful write every record with a destination text counts
     // as translated (the file now holds it).
     bool marksWritten = false;
+
+    // Forms that hold more than texts. readDestination replaces read for a
+    // destination; writeCarrying replaces write when the session keeps what
+    // a destination file held, so comments, header fields, obsolete entries
+    // and notes reach the file written. Null for the other forms.
+    using DestinationReader = std::function<DestinationRead(const QString &fileName, RecordTable &table,
+                                                            LanguageBoxes &boxes, const UpdateOptions &options)>;
+    using CarryingWriter =
+        std::function<Result(const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
+                             const QString &sourceFileName, const InterchangeDocument &carried)>;
+    DestinationReader readDestination;
+    CarryingWriter writeCarrying;
 };
 
 namespace FileForms {

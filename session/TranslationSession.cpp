@@ -14,6 +14,8 @@ void TranslationSession::Reset()
     Records.clear();
     Language = {};
     SourceFileName.clear();
+    Carried.reset();
+    LastMergeReport = {};
 }
 
 AddOutcome TranslationSession::AddLanguageString(bool isSource, const QString &id, const QString &text)
@@ -28,7 +30,21 @@ AddOutcome TranslationSession::AddLanguageString(bool isSource, const QString &i
 
 FormRead TranslationSession::Read(const QString &fileName, const FileForm &form, bool isSource)
 {
-    FormRead read = form.read(fileName, isSource, Records, Language);
+    FormRead read;
+    if (!isSource && form.readDestination) {
+        DestinationRead dest = form.readDestination(fileName, Records, Language, Update);
+        read = dest.read;
+        if (read.result) {
+            LastMergeReport = std::move(dest.report);
+            Carried = std::move(dest.carried);
+        }
+    } else {
+        read = form.read(fileName, isSource, Records, Language);
+        if (read.result) {
+            LastMergeReport = {};
+            Carried.reset();
+        }
+    }
     if (!read.result && read.failedPartWay)
         Reset();
     else if (read.result && isSource)
@@ -77,7 +93,10 @@ Result TranslationSession::CheckLanguageBoxes() const
 
 TranslationSession::Saved TranslationSession::Write(const QString &fileName, const FileForm &form)
 {
-    Saved saved{form.write(fileName, Records, Language, SourceFileName), {}};
+    Saved saved{form.writeCarrying && Carried
+                    ? form.writeCarrying(fileName, Records, Language, SourceFileName, *Carried)
+                    : form.write(fileName, Records, Language, SourceFileName),
+                {}};
     if (!saved.result)
         return saved;
     if (form.marksWritten)

@@ -21,6 +21,14 @@ public:
     // The file the source was read from; empty when none is open.
     QString SourceFileName;
 
+    // How a PO or XLIFF destination is merged, and what its last merge did.
+    UpdateOptions Update;
+    UpdateReport LastMergeReport;
+    // What the last PO or XLIFF destination held beyond the texts (comments,
+    // header fields, obsolete entries, notes), for a PO or XLIFF write; null
+    // after any other open.
+    std::shared_ptr<const InterchangeDocument> Carried;
+
     qint32 SourceCount = 0;
     qint32 EmptyDestCount = 0;
 

@@ -1,0 +1,50 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+// Finding, for a new source text, the most similar text among the sources
+// an earlier translation was made for.
+//
+// Similarity is 2 * (common subsequence) / (length of both), in UTF-16 code
+// units: 1 for equal texts, 0 for texts without a common character. A match
+// must score above Threshold, as gettext's merge tool requires; a lower one
+// proposes translations of unrelated strings.
+namespace FuzzyMatch {
+
+constexpr double Threshold = 0.6;
+
+double similarity(QStringView a, QStringView b);
+
+// The texts to search. Of two equally similar texts the one added first
+// wins, except that the entry of the same string (preferred) wins over an
+// equally similar other one, as a tiny bonus does in gettext.
+class Index
+{
+public:
+    // Texts are referenced, not copied: they must outlive the index.
+    void add(const QString *text);
+    // Builds the n-gram lists; add() after build() is not allowed.
+    void build();
+
+    // The position (in add order) of the best text above Threshold, or -1.
+    int best(QStringView query, int preferred = -1) const;
+
+    int size() const { return int(m_texts.size()); }
+
+private:
+    std::vector<const QString *> m_texts;
+    // Each n-gram (three code units) to the ascending positions holding it.
+    QHash<std::uint64_t, std::vector<int>> m_grams;
+    // Short texts by length: too few n-grams to be found by them.
+    std::vector<std::vector<int>> m_shortByLength;
+    // Equal texts need no comparison at all.
+    QHash<QString, int> m_exact;
+    mutable std::vector<std::uint32_t> m_counts;
+    mutable std::vector<int> m_touched;
+};
+
+} // namespace FuzzyMatch
