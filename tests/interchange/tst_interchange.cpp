@@ -384,7 +384,7 @@ void TestInterchange::xliffTargetStates()
     const QByteArray bytes = "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"a\" "
                              "source-language=\"en\" datatype=\"plaintext\"><body><group><trans-unit id=\"5\" "
         + unitAttributes + "><source>s</source><note>n</note><target " + targetAttributes
-        + ">t<g id=\"1\">g</g></target></trans-unit></group></body></file></xliff>";
+        + ">t<mrk mtype=\"term\">g</mrk></target></trans-unit></group></body></file></xliff>";
     const InterchangeRead read = readXliffBytes(bytes, QStringLiteral("s.xlf"));
     QVERIFY2(read.result, qPrintable(read.result.message));
     RecordTable t;
@@ -527,10 +527,10 @@ void TestInterchange::badInput_data()
                                            << QStringLiteral(":4: <trans-unit> without id");
     QTest::newRow("xliff code placeholder") << QStringLiteral("a.xlf")
                                             << open + "<trans-unit id=\"1\"><source>a<x id=\"1\"/></source></trans-unit>\n" + close
-                                            << QStringLiteral(":4: inline element <x> in <source> cannot be held as text");
+                                            << QStringLiteral(":4: <trans-unit id=\"1\">: inline element <x> in <source> cannot be held as text");
     QTest::newRow("xliff ph of code") << QStringLiteral("a.xlf")
                                       << open + "<trans-unit id=\"1\"><source>a</source>\n<target><ph id=\"1\">{0}</ph></target></trans-unit>\n" + close
-                                      << QStringLiteral(":5: <ph> in <target> is not a character placeholder (ctype x-ch-...)");
+                                      << QStringLiteral(":5: <trans-unit id=\"1\">: <ph> in <target> is not a character placeholder (ctype x-ch-...)");
     QTest::newRow("xliff truncated") << QStringLiteral("a.xlf") << open + "<trans-unit id=\"1\"><source>a"
                                      << QStringLiteral(":4: Premature end of document.");
 }
