@@ -223,9 +223,6 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
         r = session.MergeDestination(positional[1]);
         if (!r)
             return failed(r);
-        // What the update did to a PO or XLIFF file, unit by unit.
-        if (!session.LastMergeReport.fileName.isEmpty())
-            writeErr(session.LastMergeReport.lines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
     if (options.autoFill)
         session.AutoFill();
@@ -245,6 +242,9 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
     r = session.Write(output, FileForms::forFileName(output)).result;
     if (!r)
         return failed(r);
+    // What the update did to a PO or XLIFF destination, unit by unit.
+    if (!session.LastMergeReport.fileName.isEmpty())
+        writeErr(session.LastMergeReport.lines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
     return ExitOk;
 }
 

@@ -57,6 +57,8 @@ private slots:
     void interchangeRoundTrip_data();
     void interchangeRoundTrip();
     void checkPoDestination();
+    void mergeReport_data();
+    void mergeReport();
 
 private:
     QTemporaryDir m_dir;
@@ -120,7 +122,8 @@ void TestCli::help()
                                  "--json", "placeholders", "accelerators", "whitespace", "line-breaks", "escapes",
                                  "punctuation", "untranslated", ".po", ".pot", ".xlf", ".xliff", "msgctxt",
                                  "fuzzy", "needs-review-translation", "X-Qentra-Language-ID", "1031 is de-DE",
-                                 "merge app-en.dll -o app.pot", "merge app-en.dll de.po -o app-de.dll"})
+                                 "merge app-en.dll -o app.pot", "merge app-en.dll de.po -o app-de.dll",
+                                 "--no-fuzzy-matching", "FILE:LINE: ID: reason"})
             QVERIFY2(r.out.contains(word), word);
     }
 }
@@ -454,6 +457,52 @@ void TestCli::checkPoDestination()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.out, QByteArray("10\tplaceholders\t%s expected 1, found 0\n"));
     QCOMPARE(r.err, QByteArray("1 finding in 1 of 2 checked records\n"));
+}
+
+void TestCli::mergeReport_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("report"); // after the file name
+    QTest::addColumn<QString>("dump");       // of the text file written (translated records)
+    const QString head = QStringLiteral("7000\t1031\n7001\tDeutsch\n10\tAuf\n11\tZwei\\r\\nZeilen\n");
+    QTest::newRow("fuzzy matching")
+        << QStringList{}
+        << QStringList{":4: 12: fuzzy match from ID 10", ":5: 11: source text changed, marked for review",
+                       ":8: 99: not in the source", ":9: 13: locked by translate=\"no\"",
+                       ": 1 merged, 2 marked for review, 1 not in the source, 1 locked"}
+        << head + QStringLiteral("12\tAuf\n");
+    QTest::newRow("no fuzzy matching")
+        << QStringList{"--no-fuzzy-matching"}
+        << QStringList{":5: 11: source text changed, marked for review", ":8: 99: not in the source",
+                       ":9: 13: locked by translate=\"no\"",
+                       ": 1 merged, 1 marked for review, 1 not in the source, 1 locked"}
+        << head;
+}
+
+// merge says on standard error what it did not take as it stands, one line
+// per unit and a closing count, and still exits 0.
+void TestCli::mergeReport()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, report);
+    QFETCH(QString, dump);
+    const QString xlf = path("report.xlf");
+    QVERIFY(writeFile(xlf, "<?xml version=\"1.0\"?>\n<xliff xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" "
+                           "version=\"1.2\">\n<file original=\"en.txt\" source-language=\"en\" "
+                           "target-language=\"de-DE\" datatype=\"plaintext\"><body>\n"
+                           "<trans-unit id=\"10\"><source>Open</source><target>Auf</target></trans-unit>\n"
+                           "<trans-unit id=\"11\"><source>Two\nline</source><target>Zwei\nZeilen</target></trans-unit>\n"
+                           "<trans-unit id=\"99\"><source>Gone</source><target>Weg</target></trans-unit>\n"
+                           "<trans-unit id=\"13\" translate=\"no\"><source>Tab\there</source><target>T</target></trans-unit>\n"
+                           "</body></file></xliff>\n"));
+    const QString out = path("report.txt");
+    const Run r = run(QStringList{"merge", m_source, xlf, "-o", out, "--lang-name", "Deutsch"} + options);
+    QCOMPARE(r.exitCode, 0);
+    QStringList expected;
+    for (const QString &line : std::as_const(report))
+        expected << xlf + line;
+    QCOMPARE(QString::fromLocal8Bit(r.err), expected.join(u'\n') + u'\n');
+    QCOMPARE(QString::fromUtf8(run({"dump", out}).out), dump);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

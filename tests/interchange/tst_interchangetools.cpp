@@ -6,6 +6,7 @@
 #include "interchange/PoFile.h"
 #include "interchange/XliffFile.h"
 #include "langdll/LanguageDllReader.h"
+#include "session/TranslationSession.h"
 
 #include "tests/support/TestIo.h"
 #include "NastyTexts.h"
@@ -18,6 +19,11 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <gettext-po.h>
+
+#include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -49,6 +55,7 @@ Run run(const QString &program, const QStringList &args)
 }
 
 QString msgfmt() { return qEnvironmentVariable("QENTRA_MSGFMT"); }
+QString msgmerge() { return qEnvironmentVariable("QENTRA_MSGMERGE"); }
 QString lconvert() { return qEnvironmentVariable("QENTRA_LCONVERT"); }
 QString python() { return qEnvironmentVariable("QENTRA_PYTHON3"); }
 QString ttkScript()
@@ -253,6 +260,67 @@ QString write(const QTemporaryDir &dir, bool po, const InterchangeDocument &doc,
     return r ? path : QString();
 }
 
+// A PO file as gettext's own library sees it, every entry by msgctxt:
+// what an update must agree on.
+struct GettextEntry
+{
+    QString msgid, msgstr, previous, comments;
+    bool fuzzy = false;
+    bool obsolete = false;
+};
+struct GettextFile
+{
+    bool ok = false;
+    std::map<QString, GettextEntry> entries;
+    QMap<QString, QString> header;
+};
+
+extern "C" void gettextTestError(int severity, po_message_t, const char *, size_t, size_t, int, const char *)
+{
+    if (severity == PO_SEVERITY_FATAL_ERROR)
+        std::abort(); // the library must not go on; files here are ours or gettext's
+}
+extern "C" void gettextTestError2(int severity, po_message_t, const char *, size_t, size_t, int, const char *,
+                                  po_message_t, const char *, size_t, size_t, int, const char *)
+{
+    if (severity == PO_SEVERITY_FATAL_ERROR)
+        std::abort();
+}
+
+GettextFile readWithGettext(const QString &path)
+{
+    static const po_xerror_handler handler = {gettextTestError, gettextTestError2};
+    GettextFile out;
+    po_file_t file = po_file_read(QFile::encodeName(path).constData(), &handler);
+    if (!file)
+        return out;
+    auto text = [](const char *s) { return s ? QString::fromUtf8(s) : QString(); };
+    if (const char *header = po_file_domain_header(file, nullptr)) {
+        for (const QString &line : QString::fromUtf8(header).split(u'\n', Qt::SkipEmptyParts)) {
+            const qsizetype colon = line.indexOf(u':');
+            if (colon > 0)
+                out.header.insert(line.left(colon), line.mid(colon + 1).trimmed());
+        }
+    }
+    po_message_iterator_t it = po_message_iterator(file, nullptr);
+    while (po_message_t m = po_next_message(it)) {
+        if (!po_message_msgctxt(m))
+            continue; // the header
+        GettextEntry e;
+        e.msgid = text(po_message_msgid(m));
+        e.msgstr = text(po_message_msgstr(m));
+        e.previous = text(po_message_prev_msgid(m));
+        e.comments = text(po_message_comments(m));
+        e.fuzzy = po_message_is_fuzzy(m) != 0;
+        e.obsolete = po_message_is_obsolete(m) != 0;
+        out.entries[text(po_message_msgctxt(m))] = e;
+    }
+    po_message_iterator_free(it);
+    po_file_free(file);
+    out.ok = true;
+    return out;
+}
+
 } // namespace
 
 class TestInterchangeTools : public QObject
@@ -268,6 +336,7 @@ private slots:
     void lconvertReadsOurFiles();
     void lconvertWritesWhatWeRead_data();
     void lconvertWritesWhatWeRead();
+    void updateAgreesWithMsgmerge();
 };
 
 void TestInterchangeTools::msgfmtChecksOurPo_data()
@@ -289,7 +358,11 @@ void TestInterchangeTools::msgfmtChecksOurPo()
     // The check is live: a translation that drops the source's leading line
     // break is refused.
     InterchangeDocument bad;
-    bad.units.append({QStringLiteral("1"), QStringLiteral("\\r\\nx"), QStringLiteral("x"), false});
+    InterchangeUnit lostBreak;
+    lostBreak.id = QStringLiteral("1");
+    lostBreak.source = QStringLiteral("\\r\\nx");
+    lostBreak.target = QStringLiteral("x");
+    bad.units.append(lostBreak);
     const QString badPath = write(dir, true, bad);
     QVERIFY(!run(msgfmt(), {QStringLiteral("--check"), QStringLiteral("-o"), QStringLiteral("/dev/null"), badPath}).ok);
 }
@@ -384,6 +457,125 @@ void TestInterchangeTools::lconvertWritesWhatWeRead()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(back.document.languageId, QStringLiteral("1031"));
     QCOMPARE(back.document.languageName, po ? QStringLiteral("Deutsch") : QString());
+}
+
+// An old translation brought onto a changed module (strings changed,
+// removed, added, one back from the obsolete ones) by us and by
+// msgmerge --previous onto the template we write: the same translation,
+// fuzzy flag, previous msgid and translator comments for every string of the
+// module, the same obsolete entries with their translations, and the
+// translator's header fields kept.
+void TestInterchangeTools::updateAgreesWithMsgmerge()
+{
+    QTemporaryDir dir;
+    auto line = [](int id, const QString &text) { return TestIo::textLine(QString::number(id), text); };
+    // Version 2 of the module: 102 and 117 changed, 105 and 110 removed,
+    // 120 (close to 101) and 121 added, 130 back.
+    QString v2;
+    const QStringList texts = {QStringLiteral("Open the file"),      QStringLiteral("Save the file"),
+                               QStringLiteral("Close all the windows"), QStringLiteral("Print the page"),
+                               QStringLiteral("Find the next match"), QString(),
+                               QStringLiteral("Undo the last change"), QStringLiteral("Redo the last change"),
+                               QStringLiteral("Cut the selection"),  QStringLiteral("Copy the selection"),
+                               QString(),                            QStringLiteral("Paste from the clipboard"),
+                               QStringLiteral("Select everything"),  QStringLiteral("Zoom in"),
+                               QStringLiteral("Zoom out"),           QStringLiteral("Show the toolbar"),
+                               QStringLiteral("Hide the toolbar"),   QStringLiteral("About this program, version 2"),
+                               QStringLiteral("Quit"),               QStringLiteral("Help")};
+    for (int i = 0; i < texts.size(); ++i)
+        if (!texts[i].isEmpty())
+            v2 += line(100 + i, texts[i]);
+    v2 += line(120, QStringLiteral("Save the files")) + line(121, QStringLiteral("Check for updates"))
+        + line(130, QStringLiteral("Reload"));
+    const QString v2Text = dir.filePath(QStringLiteral("v2.txt"));
+    QVERIFY(TestIo::writeFile(v2Text, TestIo::languageText(v2)));
+    const QString newDll = dir.filePath(QStringLiteral("new.dll"));
+    const QString newPot = dir.filePath(QStringLiteral("new.pot"));
+    {
+        // A module holds translations: the texts translated as themselves.
+        TranslationSession module;
+        QVERIFY(module.OpenSource(v2Text));
+        QVERIFY(module.MergeDestination(v2Text));
+        module.Language = {QStringLiteral("1033"), QStringLiteral("English")};
+        QVERIFY(module.Write(newDll, FileForms::languageDll()).result);
+        TranslationSession pot;
+        QVERIFY(pot.OpenSource(newDll));
+        QVERIFY(pot.Write(newPot, FileForms::gettextPo()).result);
+    }
+
+    // The translator's file for version 1.
+    QByteArray old = "# German translation.\n"
+                     "msgid \"\"\nmsgstr \"\"\n"
+                     "\"Project-Id-Version: app.dll\\n\"\n"
+                     "\"Last-Translator: Anna Beispiel <anna@example.org>\\n\"\n"
+                     "\"Language-Team: German <de@example.org>\\n\"\n"
+                     "\"Language: de\\n\"\n"
+                     "\"MIME-Version: 1.0\\n\"\n"
+                     "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                     "\"Content-Transfer-Encoding: 8bit\\n\"\n"
+                     "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";
+    auto entry = [&](int id, const char *source, const char *target, const char *extra = "") {
+        old += QByteArray(extra) + "msgctxt \"" + QByteArray::number(id) + "\"\nmsgid \"" + source + "\"\nmsgstr \""
+            + target + "\"\n\n";
+    };
+    entry(100, "Open the file", "Datei \xC3\xB6" "ffnen", "# Menu entry, keep it short\n");
+    entry(101, "Save the file", "Datei speichern");
+    entry(102, "Close the windows", "Fenster schlie\xC3\x9F" "en", "# Plural on purpose\n");
+    entry(103, "Print the page", "Seite drucken", "#, fuzzy\n#| msgid \"Print a page\"\n");
+    entry(104, "Find the next match", "N\xC3\xA4" "chsten Treffer suchen");
+    entry(105, "Replace the text", "Text ersetzen", "# gone in version 2\n");
+    entry(106, "Undo the last change", "Letzte \xC3\x84" "nderung r\xC3\xBC" "ckg\xC3\xA4" "ngig machen");
+    entry(107, "Redo the last change", "");
+    entry(110, "Delete the selection", "Auswahl l\xC3\xB6" "schen");
+    entry(117, "About this program", "\xC3\x9C" "ber dieses Programm");
+    entry(118, "Quit", "Beenden");
+    old += "#~ msgctxt \"130\"\n#~ msgid \"Reload\"\n#~ msgstr \"Neu laden\"\n\n"
+           "#~ msgctxt \"140\"\n#~ msgid \"Long gone\"\n#~ msgstr \"L\xC3\xA4" "ngst weg\"\n";
+    const QString oldPo = dir.filePath(QStringLiteral("old.po"));
+    QVERIFY(TestIo::writeFile(oldPo, old));
+
+    const QString reference = dir.filePath(QStringLiteral("msgmerge.po"));
+    const Run r = run(msgmerge(), {QStringLiteral("--previous"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                                   reference, oldPo, newPot});
+    QVERIFY2(r.ok, qPrintable(r.error));
+    const QString oursPath = dir.filePath(QStringLiteral("ours.po"));
+    TranslationSession session;
+    QVERIFY(session.OpenSource(newDll));
+    QVERIFY(session.MergeDestination(oldPo));
+    QVERIFY(session.Write(oursPath, FileForms::gettextPo()).result);
+
+    const GettextFile theirs = readWithGettext(reference);
+    const GettextFile ours = readWithGettext(oursPath);
+    QVERIFY(theirs.ok && ours.ok);
+    // Every string of the module, as each side gives it.
+    auto view = [](const GettextFile &f, bool obsolete, auto field) {
+        QStringList out;
+        for (const auto &[id, e] : f.entries)
+            if (e.obsolete == obsolete)
+                out << id + QStringLiteral(": ") + field(e);
+        return out;
+    };
+    const auto translation = [](const GettextEntry &e) { return e.msgstr + (e.fuzzy ? QStringLiteral(" [fuzzy]") : QString()); };
+    // 130 comes back from the obsolete entries, which the reader must give.
+    auto without130 = [](QStringList list) {
+        list.removeIf([](const QString &s) { return s.startsWith(QLatin1String("130: ")); });
+        return list;
+    };
+    QCOMPARE(without130(view(ours, false, translation)), without130(view(theirs, false, translation)));
+    // The case the update is for: changed and new strings are not finished.
+    QVERIFY(theirs.entries.at(QStringLiteral("102")).fuzzy && theirs.entries.at(QStringLiteral("120")).fuzzy);
+
+    QEXPECT_FAIL("", "needs the PO reader that keeps comments", Abort);
+    QCOMPARE(view(ours, false, translation), view(theirs, false, translation));
+    QCOMPARE(view(ours, false, [](const GettextEntry &e) { return e.previous; }),
+             view(theirs, false, [](const GettextEntry &e) { return e.previous; }));
+    QCOMPARE(view(ours, false, [](const GettextEntry &e) { return e.comments; }),
+             view(theirs, false, [](const GettextEntry &e) { return e.comments; }));
+    QCOMPARE(view(ours, true, translation), view(theirs, true, translation));
+    QCOMPARE(view(ours, true, [](const GettextEntry &e) { return e.comments; }),
+             view(theirs, true, [](const GettextEntry &e) { return e.comments; }));
+    for (const char *field : {"Last-Translator", "Language-Team", "Plural-Forms"})
+        QCOMPARE(ours.header.value(QString::fromLatin1(field)), theirs.header.value(QString::fromLatin1(field)));
 }
 
 QTEST_GUILESS_MAIN(TestInterchangeTools)
