@@ -120,6 +120,7 @@ private slots:
     void indexFindsTheBest();
     void updateRules_data();
     void updateRules();
+    void carriedToTheDocumentWritten();
     void po2xliffNumberedUnitsAreMarkedAndReported();
     void xliffRules_data();
     void xliffRules();
@@ -296,6 +297,50 @@ void TestInterchangeUpdate::updateRules()
     QCOMPARE(previousSources(r.carried), previous);
     QCOMPARE(ids(r.carried.obsoleteUnits), kept);
     QCOMPARE(r.report.lines(), report);
+}
+
+// What the file held reaches the document a PO or XLIFF writer gets: the
+// comments of each ID (of the matched unit for a fuzzy match), previous
+// sources only while the translation still needs review, the header, and
+// the obsolete entries without what the source once gave them.
+void TestInterchangeUpdate::carriedToTheDocumentWritten()
+{
+    RecordTable table = sourceTable(QStringLiteral("1=Open the file;2=Save all changes;3=Open the files;4=Quit"));
+    InterchangeDocument doc;
+    doc.units = units(QStringLiteral("1|Open the file|Auf|;2|Save all change|Sichern|;4|Quit|Beenden|f;9|Gone|Weg|"));
+    doc.units[0].translatorComments = QStringList{QStringLiteral("keep it short")};
+    doc.units[2].previousSource = QStringLiteral("Quit now");
+    doc.units[3].translatorComments = QStringList{QStringLiteral("was a menu")};
+    doc.units[3].extractedComments = QStringList{QStringLiteral("from the source")};
+    doc.units[3].references = QStringList{QStringLiteral("menu.rc:9")};
+    doc.obsoleteUnits = units(QStringLiteral("7|Old|Alt|"));
+    doc.otherHeaderFields = {qMakePair(QStringLiteral("Last-Translator"), QStringLiteral("Anna"))};
+    doc.headerComments = QStringList{QStringLiteral("German")};
+    QString langId, langName;
+    const UpdateResult r = updateFromInterchange(doc, table, langId, langName, QStringLiteral("f.po"));
+    // The translator accepts the fuzzy match of 3 in the window.
+    table.SetMark(3, MarkTranslated);
+
+    InterchangeRead written = documentFromTable(table, QStringLiteral("1031"), QStringLiteral("Deutsch"), false);
+    QVERIFY(written.result);
+    carryInto(written.document, r.carried);
+    const QList<InterchangeUnit> &u = written.document.units;
+    QCOMPARE(ids(u), QStringLiteral("1;2;3;4"));
+    QCOMPARE(u[0].translatorComments, QStringList{QStringLiteral("keep it short")});
+    QVERIFY(u[0].previousSource.isNull());
+    QCOMPARE(u[1].previousSource, QStringLiteral("Save all change"));
+    QVERIFY(u[1].needsReview);
+    QCOMPARE(u[2].target, QStringLiteral("Auf"));
+    QCOMPARE(u[2].translatorComments, QStringList{QStringLiteral("keep it short")});
+    QVERIFY(u[2].previousSource.isNull()); // accepted
+    QCOMPARE(u[3].previousSource, QStringLiteral("Quit now"));
+    QCOMPARE(written.document.otherHeaderFields, doc.otherHeaderFields);
+    QCOMPARE(written.document.headerComments, doc.headerComments);
+    QCOMPARE(ids(written.document.obsoleteUnits), QStringLiteral("9;7"));
+    const InterchangeUnit &gone = written.document.obsoleteUnits[0];
+    QCOMPARE(gone.target, QStringLiteral("Weg"));
+    QCOMPARE(gone.translatorComments, QStringList{QStringLiteral("was a menu")});
+    QVERIFY(gone.extractedComments.isEmpty() && gone.references.isEmpty());
 }
 
 // translate-toolkit's po2xliff numbers its units 1, 2, 3 ...: on a module
