@@ -160,7 +160,25 @@ UpdateResult updateFromInterchange(const InterchangeDocument &document, RecordTa
         return *index;
     };
 
-    QList<UpdateNote> fuzzyNotes;
+    // A translation of a similar source, for review, with that source as
+    // the previous one and its translator's comments, as gettext takes them.
+    auto takeFuzzy = [&](TranslationRecord &rec, const Candidate &c, bool newCarry) {
+        if (c.obsolete)
+            obsoleteUsed[size_t(c.index)] = true;
+        else
+            used[size_t(c.index)] = true;
+        rec.dest = c.unit->target;
+        rec.mark = MarkAutoFilled;
+        if (newCarry) {
+            InterchangeUnit carriedUnit;
+            carriedUnit.id = rec.id;
+            carried.units.append(std::move(carriedUnit));
+        }
+        carried.units.last().previousSource = c.unit->source;
+        carried.units.last().translatorComments = c.unit->translatorComments;
+        report.notes.append({c.unit->line, rec.id, fuzzyReason(c.unit->id)});
+        ++report.review;
+    };
     carried.units.reserve(liveById.size());
     for (int row = 1; row <= table.RecordCount(); ++row) {
         TranslationRecord &rec = table.record(row);
@@ -169,32 +187,48 @@ UpdateResult updateFromInterchange(const InterchangeDocument &document, RecordTa
         const InterchangeUnit *own = nullptr;
         if (const auto it = liveById.constFind(rec.id); it != liveById.constEnd()) {
             own = &document.units[*it];
-            used[size_t(*it)] = true;
+            // A translation another ID's wins over stays as obsolete.
+            if (own->target.isEmpty() || own->source == rec.source)
+                used[size_t(*it)] = true;
         }
         if (own)
             carried.units.append(carriedFrom(*own, rec.id));
         if (own && own->locked)
             continue;
+        int preferred = -1; // the candidate of the record's own ID
         if (own && !own->target.isEmpty()) {
-            rec.dest = own->target;
             if (own->source == rec.source) {
+                rec.dest = own->target;
                 rec.mark = own->needsReview ? MarkAutoFilled : MarkTranslated;
                 if (own->needsReview)
                     carried.units.last().previousSource = own->previousSource;
                 ++report.merged;
-            } else {
-                rec.mark = MarkAutoFilled;
-                carried.units.last().previousSource = own->source;
-                report.notes.append({own->line, rec.id, ReasonChanged});
-                ++report.review;
+                continue;
             }
+            // As gettext does: another ID's translation wins when its source
+            // is closer to the new text than the ID's own old one.
+            if (options.fuzzyMatching) {
+                fuzzyIndex();
+                preferred = candidateOf.value(own, -1);
+                const int best = index->best(rec.source, preferred);
+                if (best >= 0 && best != preferred) {
+                    takeFuzzy(rec, candidates[size_t(best)], false);
+                    continue;
+                }
+            }
+            // Never lost: the ID's own translation, for review.
+            used[size_t(liveById.value(rec.id))] = true;
+            rec.dest = own->target;
+            rec.mark = MarkAutoFilled;
+            carried.units.last().previousSource = own->source;
+            report.notes.append({own->line, rec.id, ReasonChanged});
+            ++report.review;
             continue;
         }
         if (own && own->source == rec.source)
             continue; // untranslated, and still the same text
 
         // The ID's obsolete entry, when the source has the same text again.
-        int preferred = -1;
         if (!own) {
             if (const auto it = obsoleteById.constFind(rec.id); it != obsoleteById.constEnd()) {
                 const InterchangeUnit &old = document.obsoleteUnits[*it];
@@ -219,26 +253,9 @@ UpdateResult updateFromInterchange(const InterchangeDocument &document, RecordTa
         if (preferred >= 0)
             preferred = candidateOf.value(&document.obsoleteUnits[preferred], -1);
         const int best = fuzzy.best(rec.source, preferred);
-        if (best < 0)
-            continue;
-        const Candidate &c = candidates[size_t(best)];
-        if (c.obsolete)
-            obsoleteUsed[size_t(c.index)] = true;
-        else
-            used[size_t(c.index)] = true;
-        rec.dest = c.unit->target;
-        rec.mark = MarkAutoFilled;
-        if (!own) {
-            InterchangeUnit carriedUnit;
-            carriedUnit.id = rec.id;
-            carried.units.append(std::move(carriedUnit));
-        }
-        carried.units.last().previousSource = c.unit->source;
-        carried.units.last().translatorComments = c.unit->translatorComments;
-        fuzzyNotes.append({c.unit->line, rec.id, fuzzyReason(c.unit->id)});
-        ++report.review;
+        if (best >= 0)
+            takeFuzzy(rec, candidates[size_t(best)], own == nullptr);
     }
-    report.notes.append(fuzzyNotes);
     std::stable_sort(report.notes.begin(), report.notes.end(),
                      [](const UpdateNote &a, const UpdateNote &b) { return a.line < b.line; });
 

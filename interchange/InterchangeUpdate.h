@@ -12,8 +12,11 @@
 // For every record of the source, in table order:
 // - the unit of its ID with the same source text: its translation as the
 //   file holds it (fuzzy or not, with its previous source);
-// - the unit of its ID with another source text: its translation, marked
-//   for review, the unit's source as the previous source;
+// - the unit of its ID with another source text: with fuzzy matching on,
+//   the translation of the most similar source as below, where the ID's own
+//   old source gets a tiny bonus; when none is similar enough (or fuzzy
+//   matching is off) its own translation all the same, never lost; marked
+//   for review either way, the source it was made for as the previous one;
 // - no translated unit of its ID: an obsolete entry of the ID with the same
 //   source comes back as it was; otherwise, with fuzzy matching on, the
 //   translation of the most similar source (above FuzzyMatch::Threshold,

@@ -313,7 +313,8 @@ GettextFile readWithGettext(const QString &path)
         e.comments = text(po_message_comments(m));
         e.fuzzy = po_message_is_fuzzy(m) != 0;
         e.obsolete = po_message_is_obsolete(m) != 0;
-        out.entries[text(po_message_msgctxt(m))] = e;
+        // An obsolete entry may share its msgctxt with a live one.
+        out.entries[(e.obsolete ? QStringLiteral("~") : QString()) + text(po_message_msgctxt(m))] = e;
     }
     po_message_iterator_free(it);
     po_file_free(file);

@@ -234,6 +234,20 @@ void TestInterchangeUpdate::updateRules_data()
         << QStringLiteral("3<Exit the program") << QString()
         << QStringList{QStringLiteral("f.po:10: 3: source text changed, marked for review"),
                        QStringLiteral("f.po: 0 merged, 1 marked for review, 0 not in the source, 0 locked")};
+    QTest::newRow("changed: a closer text of another ID wins")
+        << QStringLiteral("1=Save all changes") << QStringLiteral("1|Save changes|Sichern|;9|Save all changes|Alle sichern|")
+        << QString() << true << QStringLiteral("1=Alle sichern*") << QStringLiteral("1<Save all changes")
+        << QStringLiteral("1")
+        << QStringList{QStringLiteral("f.po:20: 9: not in the source"),
+                       QStringLiteral("f.po:20: 1: fuzzy match from ID 9"),
+                       QStringLiteral("f.po: 0 merged, 1 marked for review, 1 not in the source, 0 locked")};
+    QTest::newRow("changed: without fuzzy matching its own")
+        << QStringLiteral("1=Save all changes") << QStringLiteral("1|Save changes|Sichern|;9|Save all changes|Alle sichern|")
+        << QString() << false << QStringLiteral("1=Sichern*") << QStringLiteral("1<Save changes")
+        << QStringLiteral("9")
+        << QStringList{QStringLiteral("f.po:10: 1: source text changed, marked for review"),
+                       QStringLiteral("f.po:20: 9: not in the source"),
+                       QStringLiteral("f.po: 0 merged, 1 marked for review, 1 not in the source, 0 locked")};
     QTest::newRow("new ID: fuzzy match")
         << QStringLiteral("1=Open the file;4=Open the files") << QStringLiteral("1|Open the file|Auf|") << QString()
         << true << QStringLiteral("1=Auf;4=Auf*") << QStringLiteral("4<Open the file") << QString()
@@ -344,8 +358,10 @@ void TestInterchangeUpdate::carriedToTheDocumentWritten()
 }
 
 // translate-toolkit's po2xliff numbers its units 1, 2, 3 ...: on a module
-// with IDs 1-6 every translation lands on another string. Each such one is
-// marked for review and reported; those that happen to fit are not.
+// with IDs 1-6 the translations land on other strings. Each record whose
+// unit has another source is marked for review and reported (with the
+// translation of the same text where there is one); those that happen to
+// fit are not.
 void TestInterchangeUpdate::po2xliffNumberedUnitsAreMarkedAndReported()
 {
     RecordTable table = sourceTable(QStringLiteral("1=File;2=Edit;3=View;4=Help;5=About;6=Quit"));
@@ -362,10 +378,10 @@ void TestInterchangeUpdate::po2xliffNumberedUnitsAreMarkedAndReported()
     QVERIFY2(read.result, qPrintable(read.result.message));
     QString langId, langName;
     const UpdateResult r = updateFromInterchange(read.document, table, langId, langName, QStringLiteral("po2xliff.xlf"));
-    QCOMPARE(destinations(table), QStringLiteral("1=Project-Id-Version: x*;2=Datei*;3=Bearbeiten*;4=Hilfe;5=Info;6=Beenden"));
+    QCOMPARE(destinations(table), QStringLiteral("1=Datei*;2=Bearbeiten*;3=Bearbeiten*;4=Hilfe;5=Info;6=Beenden"));
     QCOMPARE(r.report.lines(),
-             (QStringList{QStringLiteral("po2xliff.xlf:4: 1: source text changed, marked for review"),
-                          QStringLiteral("po2xliff.xlf:5: 2: source text changed, marked for review"),
+             (QStringList{QStringLiteral("po2xliff.xlf:5: 1: fuzzy match from ID 2"),
+                          QStringLiteral("po2xliff.xlf:6: 2: fuzzy match from ID 3"),
                           QStringLiteral("po2xliff.xlf:6: 3: source text changed, marked for review"),
                           QStringLiteral("po2xliff.xlf:10: 7: not in the source"),
                           QStringLiteral("po2xliff.xlf: 3 merged, 3 marked for review, 1 not in the source, 0 locked")}));
