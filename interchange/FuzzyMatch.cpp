@@ -2,23 +2,26 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 
 namespace FuzzyMatch {
 
 namespace {
 
-constexpr int GramLength = 3;
+constexpr int GramLength = 4;
 // Queries this short have at most a few n-grams; they are compared with
 // every text of a length that could still be similar enough.
 constexpr int ShortQuery = 6;
 // The longest text a short query can be similar to: 2 * l / (l + L) > 0.6
 // holds only for L < l * (2 / 0.6 - 1).
 constexpr int ShortTextMax = ShortQuery * 7 / 3;
+// How many of the texts sharing n-grams with a query are compared exactly.
+constexpr size_t ComparedAtLeast = 256;
+constexpr size_t ComparedShare = 16;
 
 std::uint64_t gramKey(const QChar *p)
 {
-    return (std::uint64_t(p[0].unicode()) << 32) | (std::uint64_t(p[1].unicode()) << 16) | p[2].unicode();
+    return (std::uint64_t(p[0].unicode()) << 48) | (std::uint64_t(p[1].unicode()) << 32)
+        | (std::uint64_t(p[2].unicode()) << 16) | p[3].unicode();
 }
 
 // The longest common subsequence of a fixed pattern and any text, by the
@@ -136,6 +139,9 @@ void Index::build()
     for (int pos = int(m_texts.size()) - 1; pos >= 0; --pos)
         m_exact.insert(*m_texts[size_t(pos)], pos);
     m_counts.assign(m_texts.size(), 0);
+    m_lengths.resize(m_texts.size());
+    for (size_t pos = 0; pos < m_texts.size(); ++pos)
+        m_lengths[pos] = m_texts[pos]->size();
 }
 
 int Index::best(QStringView query, int preferred) const
@@ -171,10 +177,18 @@ int Index::best(QStringView query, int preferred) const
         ranked.emplace_back(m_counts[size_t(pos)], pos);
         m_counts[size_t(pos)] = 0;
     }
-    const size_t few = std::min(ranked.size(), size_t(std::max(10.0, std::sqrt(double(m_texts.size())))));
-    std::partial_sort(ranked.begin(), ranked.begin() + qsizetype(few), ranked.end(),
-                      [](const auto &a, const auto &b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-    ranked.resize(few);
+    // The n-gram count ranks only roughly (short texts share fewer), and an
+    // exact comparison costs about as much as counting one n-gram's list,
+    // so a generous share of the ranked texts is compared.
+    // Best first, so that a good match found early makes the length check
+    // skip most of the rest.
+    const size_t few = std::min(ranked.size(), std::max<size_t>(ComparedAtLeast, m_texts.size() / ComparedShare));
+    const auto byCount = [](const auto &a, const auto &b) { return a.first != b.first ? a.first > b.first : a.second < b.second; };
+    if (few < ranked.size()) {
+        std::nth_element(ranked.begin(), ranked.begin() + qsizetype(few), ranked.end(), byCount);
+        ranked.resize(few);
+    }
+    std::sort(ranked.begin(), ranked.end(), byCount);
 
     std::vector<int> candidates;
     candidates.reserve(ranked.size() + 16);
@@ -196,11 +210,10 @@ int Index::best(QStringView query, int preferred) const
     int bestPos = -1;
     double bestScore = Threshold;
     for (const int pos : candidates) {
-        const QString &text = *m_texts[size_t(pos)];
         const double bonus = pos == preferred ? Bonus : 0.0;
-        if (!lengthsAllow(query.size(), text.size(), bestScore - bonus))
+        if (!lengthsAllow(query.size(), m_lengths[size_t(pos)], bestScore - bonus))
             continue;
-        const double score = pattern.similarity(text) + bonus;
+        const double score = pattern.similarity(*m_texts[size_t(pos)]) + bonus;
         if (score > bestScore || (score == bestScore && bestPos >= 0 && pos < bestPos)) {
             bestScore = score;
             bestPos = pos;

@@ -37,12 +37,14 @@ public:
 
 private:
     std::vector<const QString *> m_texts;
-    // Each n-gram (three code units) to the ascending positions holding it.
+    // Each n-gram (four code units) to the ascending positions holding it.
     QHash<std::uint64_t, std::vector<int>> m_grams;
     // Short texts by length: too few n-grams to be found by them.
     std::vector<std::vector<int>> m_shortByLength;
     // Equal texts need no comparison at all.
     QHash<QString, int> m_exact;
+    // Lengths side by side: most candidates are ruled out by length alone.
+    std::vector<qsizetype> m_lengths;
     mutable std::vector<std::uint32_t> m_counts;
     mutable std::vector<int> m_touched;
 };
