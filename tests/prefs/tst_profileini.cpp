@@ -432,12 +432,12 @@ void TestProfileIni::configOfInstalledProgram_data()
     QTest::addColumn<QString>("exeDir"); // "<link>": a link in a scratch folder to /usr/bin
     QTest::addColumn<bool>("installed");
     QTest::addColumn<int>("defaultIn"); // which system folder holds the default: 0, 1 or -1 (none)
-    QTest::newRow("/usr/bin, default in the second folder") << QStringLiteral("/usr/bin") << true << false << 1;
-    QTest::newRow("/usr/bin, default in the first folder") << QStringLiteral("/usr/bin") << true << false << 0;
-    QTest::newRow("/usr/bin, no default") << QStringLiteral("/usr/bin") << true << false << -1;
-    QTest::newRow("a link to /usr/bin") << QStringLiteral("<link>") << true << false << 1;
+    QTest::newRow("/usr/bin, default in the second folder") << QStringLiteral("/usr/bin") << true << 1;
+    QTest::newRow("/usr/bin, default in the first folder") << QStringLiteral("/usr/bin") << true << 0;
+    QTest::newRow("/usr/bin, no default") << QStringLiteral("/usr/bin") << true << -1;
+    QTest::newRow("a link to /usr/bin") << QStringLiteral("<link>") << true << 1;
     // A folder below a plain file takes no new file, even for root.
-    QTest::newRow("closed folder elsewhere, nothing beside") << QStringLiteral("<closed>") << false << false << 1;
+    QTest::newRow("closed folder elsewhere, nothing beside") << QStringLiteral("<closed>") << false << 1;
 }
 
 void TestProfileIni::configOfInstalledProgram()
