@@ -38,9 +38,11 @@ app_pid=""
 installed_here=""
 cleanup()
 {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
+  # Each step goes on whatever the one before gave: a window program that
+  # ended on its own must not keep the screen running.
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
   if [ -n "$installed_here" ]; then dpkg --purge qentra-translator >/dev/null || true; fi
   rm -rf "$work"
 }
@@ -141,7 +143,8 @@ done
 export DISPLAY=":$n"
 Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+# The socket appears before the server answers: wait for an answer.
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 # Prints the id of the shown top-level window whose title starts with $1,
 # waiting up to $2 tenths of a second; prints nothing when there is none.
@@ -309,7 +312,8 @@ start_window as_nobody "$win"
 if opens_source_dialog alt+F8; then fail "the new user got root's shortcut"; fi
 opens_source_dialog F9 || fail "F9 from $default_ini did not open the source dialog for a new user"
 stop_window
-[ ! -e "$home/.config" ] || fail "merely starting wrote into the new user's configuration folder"
+# (The file dialog keeps its own state in the folder; no config.ini is made.)
+[ -z "$(find "$home" -name config.ini 2>/dev/null)" ] || fail "merely starting wrote a config.ini for the new user"
 cp "$work/default.orig" "$default_ini"
 
 echo "== the package passes: $deb"
