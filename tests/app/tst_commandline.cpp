@@ -10,6 +10,7 @@
 #include "QentraVersion.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -156,10 +157,28 @@ private slots:
         QCOMPARE(p.exitCode(), exitCode);
     }
 
-    void usageNamesTheScaleFactor()
+    // What the help promises: the window keeps its pixel size whatever the
+    // screen's density (tst_density), and QT_SCALE_FACTOR=2 doubles it.
+    void scaleFactorDoublesTheWindow()
     {
         QVERIFY(WindowUsage().startsWith(QStringLiteral("usage: qentra-translator [FILE]\n")));
-        QVERIFY(WindowUsage().contains(QStringLiteral("QT_SCALE_FACTOR=2")));
+        QVERIFY(WindowUsage().contains(QStringLiteral("QT_SCALE_FACTOR=2 doubles it")));
+        QSize sizes[2];
+        for (int factor : {1, 2}) {
+            QProcessEnvironment env = withoutDisplay();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(factor));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configDir.path());
+            const QString png = m_dir.filePath(QStringLiteral("window%1.png").arg(factor));
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(QENTRA_SCREENSHOT_PATH), {png});
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+            sizes[factor - 1] = QImage(png).size();
+        }
+        QVERIFY(!sizes[0].isEmpty());
+        QCOMPARE(sizes[1], sizes[0] * 2);
     }
 
     // Rows: the file named on the command line; the menu command whose dialog
