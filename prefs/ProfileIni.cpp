@@ -346,8 +346,8 @@ ConfigLocation ConfigFileLocation()
 {
     if (!g_configPathOverride.isEmpty())
         return {g_configPathOverride, QString()};
-    // The first generic location is the user's own folder; the rest are the
-    // system's (XDG_CONFIG_DIRS).
+    // Besides the user's own folder, the generic locations are the system's
+    // (XDG_CONFIG_DIRS, /etc/xdg when it is not set).
     QStringList systemDirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
     systemDirs.removeAll(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     return ConfigLocationIn(QCoreApplication::applicationDirPath(),
