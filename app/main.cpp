@@ -1,5 +1,6 @@
 #include "app/QentraApplication.h"
 #include "app/unMain.h"
+#include "common/ProcessSignals.h"
 #include "QentraVersion.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    ignoreFileSizeSignal();
     // Answered before any application object exists, so it needs no display.
     // Apart from this the program takes no arguments.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -4,6 +4,7 @@
 // command line accepts, the window accepts, and with the same texts.
 
 #include "checks/TranslationChecks.h"
+#include "common/ProcessSignals.h"
 #include "session/FileForms.h"
 #include "session/TranslationSession.h"
 #include "QentraVersion.h"
@@ -311,6 +312,7 @@ int printHelp()
 
 int main(int argc, char **argv)
 {
+    ignoreFileSizeSignal();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
