@@ -144,6 +144,16 @@ int failed(const Result &result)
     return ExitFailed;
 }
 
+// A save's message is the window's; the system's words for what stopped it
+// (disk full, file too large) follow on a line of their own.
+int failedSaving(const Result &result)
+{
+    if (result.reason.isEmpty())
+        return failed(result);
+    writeErr(result.message + QLatin1Char('\n') + result.reason + QLatin1Char('\n'));
+    return ExitFailed;
+}
+
 int runDump(const QStringList &positional)
 {
     if (positional.size() != 1)
@@ -227,7 +237,7 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
     }
     r = session.Write(output, FileForms::forFileName(output)).result;
     if (!r)
-        return failed(r);
+        return failedSaving(r);
     return ExitOk;
 }
 
