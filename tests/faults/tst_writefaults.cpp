@@ -2,6 +2,7 @@
 // translator had before byte for byte as it was; a save killed half way must
 // leave the old file or the new one, never a torn or empty one.
 #include "langdll/LanguageDllWriter.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FailingDevice.h"
 #include "tests/support/Guards.h"
 #include "tests/support/Tables.h"
@@ -20,6 +21,11 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using TestIo::AsOrdinaryUser;
 using TestIo::FailingDevice;
@@ -64,10 +70,102 @@ QByteArray bytesFor(Writer w, const RecordTable &table)
     return buildLanguageDll(table, QStringLiteral("1031"), QStringLiteral("Deutsch")).bytes;
 }
 
+// What stands between qentra-lang merge -o and its output.
+enum class Fault {
+    SizeLimit,         // ulimit -f below the new file's size
+    DeviceFull,        // the output is a device that takes nothing (/dev/full)
+    FifoWithReader,    // the output is a FIFO someone reads
+    ClosedFolder,      // a folder that takes no new file, a target we may write
+    ClosedFolderLimit, // the same under a size limit: the in-place write must not start
+    Stdout,            // -o /dev/stdout, or a link to it named for the form
+};
+
+// A character device that takes nothing: the system's own, or, as root, a
+// node of our own beside the test's files, so that a save that replaced its
+// target could never replace /dev/full itself.
+bool makeFullDevice(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::geteuid() == 0 && ::mknod(name.constData(), S_IFCHR | 0666, ::makedev(1, 7)) == 0) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return ::chmod(name.constData(), 0666) == 0;
+        }
+        ::unlink(name.constData()); // a folder on a file system without devices
+        return false;
+    }
+    return ::geteuid() != 0 && QFile::link(QStringLiteral("/dev/full"), path);
+}
+
+struct Finished
+{
+    bool ran = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QByteArray readFromFifo;
+};
+
+// Runs the process to its end; with a FIFO, reads it meanwhile as its reader
+// (opened before the process starts, so the writer never waits for one).
+Finished finish(QProcess &p, const QString &fifo = {})
+{
+    Finished f;
+    int fd = -1;
+    if (!fifo.isEmpty())
+        fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    p.start();
+    if (!p.waitForStarted()) {
+        if (fd >= 0)
+            ::close(fd);
+        return f;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool writerGone = false;
+    while (fd >= 0 && !writerGone && clock.elapsed() < 120000) {
+        pollfd pfd{fd, POLLIN, 0};
+        ::poll(&pfd, 1, 20);
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            f.readFromFifo.append(buffer, n);
+        // No data and no writer: done once the writer has been and gone, or
+        // once the process has ended without ever writing.
+        else if (n == 0 && ((pfd.revents & POLLHUP) || p.waitForFinished(0)))
+            writerGone = true;
+        if (p.state() == QProcess::NotRunning && n <= 0)
+            writerGone = true;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    f.ran = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
+    f.exitCode = p.exitCode();
+    f.out = p.readAllStandardOutput();
+    f.err = p.readAllStandardError();
+    return f;
+}
+
+QString fileType(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("character device");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("FIFO");
+    return S_ISREG(st.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
 Q_DECLARE_METATYPE(Blocker)
+Q_DECLARE_METATYPE(Fault)
 
 class TestWriteFaults : public QObject
 {
@@ -83,6 +181,8 @@ private slots:
     void writableTargetInClosedFolder_data();
     void writableTargetInClosedFolder();
     void killedWhileSavingDll();
+    void commandLineSaveFaults_data();
+    void commandLineSaveFaults();
 };
 
 void TestWriteFaults::failingDevice_data()
@@ -415,6 +515,155 @@ void TestWriteFaults::killedWhileSavingDll()
           killed, rounds, midWrite, wholeRunMs);
     QVERIFY2(midWrite > 0, qPrintable(QStringLiteral("no kill landed while the file was being written (seed %1)")
                                           .arg(usedSeed)));
+#endif
+}
+
+void TestWriteFaults::commandLineSaveFaults_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("ordinaryUser");
+    const std::pair<const char *, Fault> faults[] = {
+        {"size limit", Fault::SizeLimit},
+        {"device full", Fault::DeviceFull},
+        {"FIFO with a reader", Fault::FifoWithReader},
+        {"closed folder, writable target", Fault::ClosedFolder},
+        {"closed folder, size limit", Fault::ClosedFolderLimit},
+        {"stdout", Fault::Stdout},
+    };
+    for (const char *ext : {"dll", "txt", "po", "xlf"})
+        for (const auto &[name, fault] : faults)
+            for (const bool ordinary : {false, true})
+                QTest::addRow("%s, %s%s", ext, name, ordinary ? ", ordinary user" : "")
+                    << QString::fromLatin1(ext) << fault << ordinary;
+}
+
+// qentra-lang merge -o, the built program run as a process, against the
+// faults of a real machine: the old file stays whole or the failure is
+// reported with its cause; never exit 0 with less than was asked.
+void TestWriteFaults::commandLineSaveFaults()
+{
+#ifndef QENTRA_LANG_EXE
+    QSKIP("qentra-lang is not part of this build");
+#else
+    QFETCH(QString, ext);
+    QFETCH(Fault, fault);
+    QFETCH(bool, ordinaryUser);
+    if (ordinaryUser && !Unprivileged::run([] { return QStringLiteral("ok"); }))
+        QSKIP("cannot give up root's rights here (fork, setgroups, setgid or setuid refused)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Unprivileged::openToAll(dir.path()));
+    const QString source = dir.filePath(QStringLiteral("source.dll"));
+    const QString oldDest = dir.filePath(QStringLiteral("old.txt"));
+    const QString newDest = dir.filePath(QStringLiteral("new.txt"));
+    QVERIFY(saveLanguageDll(source, makeTable(1500, QStringLiteral("source")), QStringLiteral("1033"),
+                            QStringLiteral("English")).ok);
+    QVERIFY(saveLanguageText(oldDest, makeTable(1500, QStringLiteral("old")), QStringLiteral("1031"),
+                             QStringLiteral("Deutsch")).ok);
+    QVERIFY(saveLanguageText(newDest, makeTable(1500, QStringLiteral("a newer and longer")),
+                             QStringLiteral("1031"), QStringLiteral("Deutsch")).ok);
+
+    auto merge = [&](QProcess &p, const QString &dest, const QString &out) {
+        p.setProgram(QStringLiteral(QENTRA_LANG_EXE));
+        p.setArguments({QStringLiteral("merge"), source, dest, QStringLiteral("-o"), out});
+    };
+    // What the save must give, and what the target held before it.
+    const QString reference = dir.filePath(QStringLiteral("reference.") + ext);
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    const QString target = folder + QStringLiteral("/lang.") + ext;
+    QVERIFY(QDir().mkdir(folder));
+    for (const auto &[dest, out] : {std::pair{newDest, reference}, std::pair{oldDest, target}}) {
+        QProcess p;
+        merge(p, dest, out);
+        const Finished f = finish(p);
+        QVERIFY2(f.ran && f.exitCode == 0, f.err.constData());
+    }
+    const QByteArray expected = readFile(reference);
+    const QByteArray previous = readFile(target);
+    QVERIFY(expected.size() > 4096 && expected != previous);
+    const bool sizeLimited = fault == Fault::SizeLimit || fault == Fault::ClosedFolderLimit;
+    const rlim_t limit = sizeLimited ? rlim_t(expected.size() / 2) : 0;
+
+    QString output = target;
+    switch (fault) {
+    case Fault::SizeLimit:
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0666) == 0);
+        break;
+    case Fault::ClosedFolder:
+    case Fault::ClosedFolderLimit:
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        break;
+    case Fault::DeviceFull:
+        QVERIFY(QFile::remove(target));
+        if (!makeFullDevice(target))
+            QSKIP("no device that takes nothing can be had here without risking /dev/full");
+        break;
+    case Fault::FifoWithReader:
+        QVERIFY(QFile::remove(target));
+        QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0666) == 0);
+        break;
+    case Fault::Stdout:
+        QVERIFY(QFile::remove(target));
+        // The form comes from the name: a text file may be /dev/stdout itself.
+        if (ext == u"txt")
+            output = QStringLiteral("/dev/stdout");
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/stdout"), target));
+        break;
+    }
+    const QString typeBefore = fileType(target);
+
+    QProcess p;
+    merge(p, newDest, output);
+    TestIo::applyChildFaults(p, {limit, ordinaryUser});
+    const Finished f = finish(p, fault == Fault::FifoWithReader ? target : QString());
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    QVERIFY2(f.ran, "qentra-lang died instead of reporting");
+    QVERIFY2(f.exitCode != TestIo::CannotDropRights, "the child could not give up root's rights");
+    const QString err = QString::fromLocal8Bit(f.err);
+
+    switch (fault) {
+    case Fault::SizeLimit:
+    case Fault::ClosedFolderLimit:
+        if (ext == u"po" && f.exitCode == 0)
+            QEXPECT_FAIL("", "the PO writer still passes through a temporary file of its own under TMPDIR, "
+                             "whose failed write goes unseen",
+                         Abort);
+        QVERIFY2(f.exitCode == 1, qPrintable(QStringLiteral("exit %1, file now %2 bytes of %3")
+                                                 .arg(f.exitCode).arg(readFile(target).size()).arg(expected.size())));
+        QVERIFY2(err.contains(QStringLiteral("File too large")), qPrintable(err));
+        QVERIFY2(err.contains(target), qPrintable(err));
+        QCOMPARE(readFile(target), previous);
+        break;
+    case Fault::DeviceFull:
+        QCOMPARE(f.exitCode, 1);
+        QVERIFY2(err.contains(QStringLiteral("No space left on device")), qPrintable(err));
+        QVERIFY2(err.contains(target), qPrintable(err));
+        break;
+    case Fault::FifoWithReader:
+        QVERIFY2(f.exitCode == 0, qPrintable(err));
+        QCOMPARE(f.readFromFifo, expected);
+        break;
+    case Fault::ClosedFolder:
+        QVERIFY2(f.exitCode == 0, qPrintable(err));
+        QCOMPARE(readFile(target), expected);
+        break;
+    case Fault::Stdout:
+        QVERIFY2(f.exitCode == 0, qPrintable(err));
+        QCOMPARE(f.out, expected);
+        break;
+    }
+    // The target is what it was (a device, a FIFO or a link stays one), and
+    // nothing is left beside it.
+    QCOMPARE(fileType(target), typeBefore);
+    // FIFOs and devices included.
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                       | QDir::NoDotAndDotDot);
+    QCOMPARE(entries, output == target ? QStringList{QFileInfo(target).fileName()} : QStringList());
 #endif
 }
 
