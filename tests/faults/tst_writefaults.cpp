@@ -1,7 +1,9 @@
 // A save that fails, for whatever reason, must say so and leave the file the
 // translator had before byte for byte as it was; a save killed half way must
 // leave the old file or the new one, never a torn or empty one.
+#include "common/WholeFile.h"
 #include "langdll/LanguageDllWriter.h"
+#include "prefs/ProfileIni.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FailingDevice.h"
 #include "tests/support/Guards.h"
@@ -21,6 +23,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -183,6 +187,9 @@ private slots:
     void killedWhileSavingDll();
     void commandLineSaveFaults_data();
     void commandLineSaveFaults();
+    void configIniFaults_data();
+    void configIniFaults();
+    void readerLeavesFifo();
 };
 
 void TestWriteFaults::failingDevice_data()
@@ -261,9 +268,10 @@ void TestWriteFaults::diskFullDuringSave()
     QVERIFY2(!r.ok, "a save that could not write every byte was reported as done");
     if (writer == Writer::Text) {
         QCOMPARE(r.message, QStringLiteral("The file cannot be saved"));
+        QVERIFY2(r.reason.endsWith(QStringLiteral("File too large")), qPrintable(r.reason));
     } else {
-        const QString head = QStringLiteral("Cannot create file \"%1\". ").arg(QFileInfo(path).absoluteFilePath());
-        QVERIFY2(r.message.startsWith(head) && r.message.size() > head.size(), qPrintable(r.message));
+        QCOMPARE(r.message, QStringLiteral("Cannot create file \"%1\". File too large")
+                                .arg(QFileInfo(path).absoluteFilePath()));
     }
     QCOMPARE(readFile(path), previous);
     // Nothing half-written is left lying beside it either.
@@ -361,19 +369,23 @@ void TestWriteFaults::writableTargetInClosedFolder_data()
 {
     QTest::addColumn<Writer>("writer");
     QTest::addColumn<bool>("targetWritable");
-    QTest::newRow("text, writable target") << Writer::Text << true;
-    QTest::newRow("dll, writable target") << Writer::Dll << true;
-    QTest::newRow("text, read-only target") << Writer::Text << false;
-    QTest::newRow("dll, read-only target") << Writer::Dll << false;
+    QTest::addColumn<bool>("sizeLimit");
+    for (const auto &[name, w] : {std::pair{"text", Writer::Text}, std::pair{"dll", Writer::Dll}}) {
+        QTest::addRow("%s, writable target", name) << w << true << false;
+        QTest::addRow("%s, read-only target", name) << w << false << false;
+        QTest::addRow("%s, writable target, size limit", name) << w << true << true;
+    }
 }
 
 // A folder that takes no new file, holding a target the user may write: the
 // save writes the target in place, as a plain write would; a target the user
-// may not write still fails with the message and stays as it was.
+// may not write still fails with the message and stays as it was. Under a
+// size limit the in-place write must fail before it touches the target.
 void TestWriteFaults::writableTargetInClosedFolder()
 {
     QFETCH(Writer, writer);
     QFETCH(bool, targetWritable);
+    QFETCH(bool, sizeLimit);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(Unprivileged::openToAll(dir.path()));
@@ -392,15 +404,24 @@ void TestWriteFaults::writableTargetInClosedFolder()
                                                        : readable));
     QVERIFY(QFile::setPermissions(folder, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
 
+    const qint64 newSize = readFile(reference).size();
+    QVERIFY(newSize > previous.size());
     const std::optional<QString> answer = Unprivileged::run([&] {
+        // Room for the old file, not for the new one.
+        std::optional<FileSizeLimit> full;
+        if (sizeLimit)
+            full.emplace(rlim_t(newSize - 1));
         const Result r = save(writer, path, table);
-        return r.ok ? QStringLiteral("saved") : r.message;
+        return r.ok ? QStringLiteral("saved") : r.message + QLatin1Char('|') + r.reason;
     });
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!answer)
         QSKIP("cannot give up root's rights here (fork, setgroups, setgid or setuid refused)");
 
-    if (targetWritable) {
+    if (sizeLimit) {
+        QVERIFY2(answer->contains(QStringLiteral("File too large")), qPrintable(*answer));
+        QCOMPARE(readFile(path), previous);
+    } else if (targetWritable) {
         QCOMPARE(*answer, QStringLiteral("saved"));
         QCOMPARE(readFile(path), readFile(reference));
     } else {
@@ -665,6 +686,108 @@ void TestWriteFaults::commandLineSaveFaults()
                                                        | QDir::NoDotAndDotDot);
     QCOMPARE(entries, output == target ? QStringList{QFileInfo(target).fileName()} : QStringList());
 #endif
+}
+
+void TestWriteFaults::configIniFaults_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("size limit") << Fault::SizeLimit;
+    QTest::newRow("device full") << Fault::DeviceFull;
+    QTest::newRow("closed folder, writable file") << Fault::ClosedFolder;
+    QTest::newRow("closed folder, size limit") << Fault::ClosedFolderLimit;
+}
+
+// config.ini goes through the same checked write as every save: a limit or a
+// full device is reported with its cause and leaves the old settings whole.
+void TestWriteFaults::configIniFaults()
+{
+    QFETCH(Fault, fault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Unprivileged::openToAll(dir.path()));
+    const QString folder = dir.filePath(QStringLiteral("settings"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/config.ini");
+    const QByteArray previous = "[HotKeys]\r\npmi_LastSaving=Ctrl+S\r\n";
+    QVERIFY(TestIo::writeFile(path, previous));
+    ProfileIni ini;
+    ini.loadFromBytes(previous);
+    // Long enough that the new file cannot fit where the old one did.
+    for (int i = 0; i < 40; ++i)
+        ini.setValue(QStringLiteral("HotKeys"), QStringLiteral("Key%1").arg(i), QStringLiteral("Ctrl+Alt+F%1").arg(i % 12 + 1));
+    const qint64 newSize = ini.toBytes().size();
+    QVERIFY(newSize > previous.size());
+
+    switch (fault) {
+    case Fault::DeviceFull:
+        QVERIFY(QFile::remove(path));
+        if (!makeFullDevice(path))
+            QSKIP("no device that takes nothing can be had here without risking /dev/full");
+        break;
+    case Fault::ClosedFolder:
+    case Fault::ClosedFolderLimit:
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        break;
+    default:
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        break;
+    }
+    const bool limited = fault == Fault::SizeLimit || fault == Fault::ClosedFolderLimit;
+    const std::optional<QString> answer = Unprivileged::run([&] {
+        std::optional<FileSizeLimit> full;
+        if (limited)
+            full.emplace(rlim_t(newSize - 1));
+        const Result r = ini.save(path);
+        return r.ok ? QStringLiteral("saved") : r.message;
+    });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    if (!answer)
+        QSKIP("cannot give up root's rights here (fork, setgroups, setgid or setuid refused)");
+
+    switch (fault) {
+    case Fault::ClosedFolder:
+        QCOMPARE(*answer, QStringLiteral("saved"));
+        QCOMPARE(readFile(path), ini.toBytes());
+        break;
+    case Fault::DeviceFull:
+        QCOMPARE(*answer, QStringLiteral("Cannot write %1: No space left on device").arg(path));
+        QCOMPARE(fileType(path), QStringLiteral("character device"));
+        break;
+    default:
+        QCOMPARE(*answer, QStringLiteral("Cannot write %1: File too large").arg(path));
+        QCOMPARE(readFile(path), previous);
+        break;
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("config.ini")});
+}
+
+// A FIFO whose reader goes away before it has everything: a reported failure,
+// not the end of the program by SIGPIPE (the window would lose the
+// translator's work with it).
+void TestWriteFaults::readerLeavesFifo()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("lang.txt"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    // More than a pipe holds, so the writer is still writing when the reader leaves.
+    const QByteArray bytes(4 * 1024 * 1024, 'x');
+    std::thread reader([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char some[100];
+            const ssize_t got = ::read(fd, some, sizeof some);
+            Q_UNUSED(got);
+            ::close(fd);
+        }
+    });
+    const Result r = writeWholeFile(fifo, bytes);
+    reader.join();
+    QCOMPARE(r.message, QStringLiteral("Cannot create file \"%1\". Broken pipe").arg(fifo));
+    QCOMPARE(fileType(fifo), QStringLiteral("FIFO"));
 }
 
 QTEST_GUILESS_MAIN(TestWriteFaults)
