@@ -190,6 +190,8 @@ private slots:
     void configIniFaults_data();
     void configIniFaults();
     void readerLeavesFifo();
+    void linkStaysLink_data();
+    void linkStaysLink();
 };
 
 void TestWriteFaults::failingDevice_data()
@@ -788,6 +790,62 @@ void TestWriteFaults::readerLeavesFifo()
     reader.join();
     QCOMPARE(r.message, QStringLiteral("Cannot create file \"%1\". Broken pipe").arg(fifo));
     QCOMPARE(fileType(fifo), QStringLiteral("FIFO"));
+}
+
+void TestWriteFaults::linkStaysLink_data()
+{
+    QTest::addColumn<QString>("linkTarget"); // as the link holds it
+    QTest::addColumn<QString>("writtenFile"); // relative to the test's folder; empty: nothing may be written
+    QTest::newRow("relative, same folder") << QStringLiteral("real.txt") << QStringLiteral("links/real.txt");
+    QTest::newRow("relative, other folder") << QStringLiteral("../other/real.txt")
+                                            << QStringLiteral("other/real.txt");
+    QTest::newRow("absolute") << QStringLiteral("<dir>/other/real.txt") << QStringLiteral("other/real.txt");
+    QTest::newRow("chain of two") << QStringLiteral("second.txt") << QStringLiteral("other/real.txt");
+    QTest::newRow("dangling: its target is made") << QStringLiteral("../other/new.txt")
+                                                  << QStringLiteral("other/new.txt");
+    QTest::newRow("loop") << QStringLiteral("lang.txt") << QString();
+}
+
+// A save through a symbolic link writes the file it leads to, whole, and
+// leaves the link as it was.
+void TestWriteFaults::linkStaysLink()
+{
+    QFETCH(QString, linkTarget);
+    QFETCH(QString, writtenFile);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("links")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
+    const QByteArray previous = "previous\n";
+    for (const QString &f : {QStringLiteral("links/real.txt"), QStringLiteral("other/real.txt")})
+        QVERIFY(TestIo::writeFile(dir.filePath(f), previous));
+    // The second link of a chain.
+    QVERIFY(QFile::link(QStringLiteral("../other/real.txt"), dir.filePath(QStringLiteral("links/second.txt"))));
+    linkTarget.replace(QStringLiteral("<dir>"), dir.path());
+    const QString link = dir.filePath(QStringLiteral("links/lang.txt"));
+    QVERIFY(::symlink(QFile::encodeName(linkTarget).constData(), QFile::encodeName(link).constData()) == 0);
+
+    const QByteArray bytes = "the new content\n";
+    const Result r = writeWholeFile(link, bytes);
+    QCOMPARE(fileType(link), QStringLiteral("link to ") + QFileInfo(QFileInfo(link).absolutePath(), linkTarget).absoluteFilePath());
+    if (writtenFile.isEmpty()) {
+        QCOMPARE(r.message, QStringLiteral("Cannot create file \"%1\". Too many levels of symbolic links").arg(link));
+    } else {
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(readFile(dir.filePath(writtenFile)), bytes);
+    }
+    // Every other file as it was, nothing left beside any of them.
+    for (const QString &f : {QStringLiteral("links/real.txt"), QStringLiteral("other/real.txt")})
+        if (f != writtenFile)
+            QCOMPARE(readFile(dir.filePath(f)), previous);
+    QStringList expectedOther{QStringLiteral("real.txt")};
+    if (writtenFile == u"other/new.txt")
+        expectedOther.prepend(QStringLiteral("new.txt"));
+    QCOMPARE(folderEntries(dir.filePath(QStringLiteral("other"))), expectedOther);
+    // Broken links included.
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("links")))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{QStringLiteral("lang.txt"), QStringLiteral("real.txt"), QStringLiteral("second.txt")}));
 }
 
 QTEST_GUILESS_MAIN(TestWriteFaults)
