@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -29,7 +30,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 
 using TestIo::AsOrdinaryUser;
 using TestIo::FailingDevice;
@@ -162,6 +165,8 @@ QString fileType(const QString &path)
         return QStringLiteral("character device");
     if (S_ISFIFO(st.st_mode))
         return QStringLiteral("FIFO");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("socket");
     return S_ISREG(st.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
 }
 
@@ -192,6 +197,8 @@ private slots:
     void readerLeavesFifo();
     void linkStaysLink_data();
     void linkStaysLink();
+    void deviceOrSocketTarget_data();
+    void deviceOrSocketTarget();
 };
 
 void TestWriteFaults::failingDevice_data()
@@ -846,6 +853,51 @@ void TestWriteFaults::linkStaysLink()
     QCOMPARE(QDir(dir.filePath(QStringLiteral("links")))
                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
              (QStringList{QStringLiteral("lang.txt"), QStringLiteral("real.txt"), QStringLiteral("second.txt")}));
+}
+
+void TestWriteFaults::deviceOrSocketTarget_data()
+{
+    QTest::addColumn<bool>("socket");
+    QTest::newRow("device that takes everything") << false;
+    QTest::newRow("socket") << true;
+}
+
+// A device is written into and a socket refused; neither is ever replaced by
+// a file of ours.
+void TestWriteFaults::deviceOrSocketTarget()
+{
+    QFETCH(bool, socket);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lang.dll"));
+    const QByteArray name = QFile::encodeName(path);
+    int listener = -1;
+    if (socket) {
+        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(listener >= 0 && size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    } else if (::geteuid() == 0) {
+        // Our own node of the null device, so a save that replaced its target
+        // could never replace /dev/null itself.
+        if (::mknod(name.constData(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+            QSKIP("no device node can be made here");
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    }
+    const QString before = fileType(path);
+    const Result r = writeWholeFile(path, QByteArray(100000, 'x'));
+    if (listener >= 0)
+        ::close(listener);
+    if (socket)
+        QCOMPARE(r.message, QStringLiteral("Cannot create file \"%1\". No such device or address").arg(path));
+    else
+        QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(fileType(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("lang.dll")});
 }
 
 QTEST_GUILESS_MAIN(TestWriteFaults)
