@@ -227,8 +227,21 @@ WholeFileWrite writeInPlace(const QString &path, const QByteArray &bytes)
 
 mode_t newFileMode()
 {
-    // The mask can only be read by setting it; nothing else runs meanwhile
-    // on the one thread that saves.
+    // Read where the system shows it, so no other thread ever creates a
+    // file under a cleared mask; setting and restoring it is the fallback.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (int line = 0; line < 200 && !status.atEnd(); ++line) {
+            const QByteArray text = status.readLine(256);
+            if (text.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = text.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return 0666 & ~mode_t(mask);
+                break;
+            }
+        }
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;

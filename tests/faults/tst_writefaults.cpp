@@ -199,6 +199,8 @@ private slots:
     void linkStaysLink();
     void deviceOrSocketTarget_data();
     void deviceOrSocketTarget();
+    void permissionsOfWrittenFile_data();
+    void permissionsOfWrittenFile();
 };
 
 void TestWriteFaults::failingDevice_data()
@@ -898,6 +900,41 @@ void TestWriteFaults::deviceOrSocketTarget()
     QCOMPARE(fileType(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("lang.dll")});
+}
+
+void TestWriteFaults::permissionsOfWrittenFile_data()
+{
+    QTest::addColumn<int>("existingMode"); // -1: no file yet
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("expectedMode");
+    QTest::newRow("new file, mask 022") << -1 << 022 << 0644;
+    QTest::newRow("new file, mask 027") << -1 << 027 << 0640;
+    QTest::newRow("new file, mask 002") << -1 << 002 << 0664;
+    QTest::newRow("replaced file keeps its own") << 0604 << 077 << 0604;
+}
+
+// The file written beside and renamed over the old one is what the old one
+// was to everyone else; a new one is what the user's mask allows.
+void TestWriteFaults::permissionsOfWrittenFile()
+{
+    QFETCH(int, existingMode);
+    QFETCH(int, mask);
+    QFETCH(int, expectedMode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lang.xlf"));
+    if (existingMode >= 0) {
+        QVERIFY(TestIo::writeFile(path, "old"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(existingMode)) == 0);
+    }
+    const mode_t oldMask = ::umask(mode_t(mask));
+    const Result r = writeWholeFile(path, "new");
+    ::umask(oldMask);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), expectedMode);
+    QCOMPARE(readFile(path), QByteArray("new"));
 }
 
 QTEST_GUILESS_MAIN(TestWriteFaults)
