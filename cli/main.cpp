@@ -116,8 +116,12 @@ const char HelpText[] =
     "      Prints the program's name and version.\n"
     "\n"
     "Exit status: 0 on success; 1 when a file cannot be read or saved, with the\n"
-    "message the window would show on standard error, or when check finds\n"
-    "something; 2 on a usage error (an unknown check name among them).\n";
+    "message the window would show on standard error (for a save the system's\n"
+    "reason follows when the message does not give it), or when check finds\n"
+    "something; 2 on a usage error (an unknown check name among them).\n"
+    "OUTPUT may be a FIFO, a device or /dev/stdout (by its name a text file;\n"
+    "a link named out.po leading to it gives PO): it is written into, never\n"
+    "replaced.\n";
 
 void writeOut(const QByteArray &bytes)
 {
