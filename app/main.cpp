@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/QentraApplication.h"
 #include "app/unMain.h"
+#include "common/ProcessSignals.h"
 #include "QentraVersion.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    ignoreFileSizeSignal();
     // Read before any application object exists: help, version and a wrong
     // word answer without a display.
     QStringList arguments;

@@ -1,10 +1,11 @@
 #include "ProfileIni.h"
 
+#include "common/WholeFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -268,15 +269,11 @@ Result ProfileIni::save(const QString &path) const
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return Result::failure(QStringLiteral("Cannot create the folder %1.").arg(info.absolutePath()));
-    QSaveFile file(path);
-    // A folder that takes no new file may still hold a file we may write:
-    // written in place then, rather than not at all.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return Result::failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Result::failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    // Whole or not at all; a folder that takes no new file may still hold a
+    // file we may write, written in place then, rather than not at all.
+    const WholeFileWrite w = writeWholeFileChecked(path, toBytes());
+    if (!w.ok)
+        return Result::failure(QStringLiteral("Cannot write %1: %2").arg(path, w.cause));
     return Result::success();
 }
 
