@@ -185,6 +185,13 @@ public:
     void UpdateStatusBar();
     bool LoadLanguageDLL(bool IsSource);
     bool LoadLanguageText(bool IsSource);
+    // The same loads for a name already chosen, without the dialog.
+    bool LoadLanguageDLL(bool IsSource, const QString &FileName);
+    bool LoadLanguageText(bool IsSource, const QString &FileName);
+    // A file named on the command line: opened as the source language the
+    // way File > Open source language opens it after its dialog, ".dll" as
+    // a DLL and any other name as a text file, with the same boxes.
+    void OpenSourceFile(const QString &FileName);
     bool SaveLanguageDLL(const QString &FileName);
     bool SaveLanguageText(const QString &FileName);
     // The language boxes' texts into the session, and back after a load.

@@ -108,6 +108,17 @@ void TfrmMain::pmi_OpenDestFromTextClick(QObject *Sender)
     UpdateStatusBar();
 }
 
+void TfrmMain::OpenSourceFile(const QString &FileName)
+{
+    ResetWorkspace();
+    const bool dll = FileName.endsWith(QStringLiteral(".dll"), Qt::CaseInsensitive);
+    if (!(dll ? LoadLanguageDLL(true, FileName) : LoadLanguageText(true, FileName)))
+        return;
+    Session.SourceOpened();
+    UpdateCommandState();
+    UpdateStatusBar();
+}
+
 void TfrmMain::UpdateStatusBar()
 {
     auto *panel0 = sbStatus->findChild<QLabel *>(QStringLiteral("sbStatusPanel0"), Qt::FindDirectChildrenOnly);
@@ -149,12 +160,16 @@ bool TfrmMain::LoadLanguageDLL(bool IsSource)
     const QString fileName = DialogSeam::openFile(this, odRead);
     if (fileName.isEmpty() || !isExistingFile(fileName))
         return false;
+    return LoadLanguageDLL(IsSource, fileName);
+}
 
+bool TfrmMain::LoadLanguageDLL(bool IsSource, const QString &FileName)
+{
     ReadLanguageBoxes();
     FormRead read;
     {
         HiddenGrid hidden(sgData, Model);
-        read = Session.Read(fileName, FileForms::languageDll(), IsSource);
+        read = Session.Read(FileName, FileForms::languageDll(), IsSource);
         // Still hidden: the boxes change as part of the load.
         ShowLanguageBoxes();
     }
@@ -173,13 +188,17 @@ bool TfrmMain::LoadLanguageText(bool IsSource)
     const QString fileName = DialogSeam::openFile(this, odRead);
     if (fileName.isEmpty() || !isExistingFile(fileName))
         return false;
+    return LoadLanguageText(IsSource, fileName);
+}
 
+bool TfrmMain::LoadLanguageText(bool IsSource, const QString &FileName)
+{
     ReadLanguageBoxes();
     FormRead read;
     {
         BusyCursor busy;
         HiddenGrid hidden(sgData, Model);
-        read = Session.Read(fileName, FileForms::languageText(), IsSource);
+        read = Session.Read(FileName, FileForms::languageText(), IsSource);
         ShowLanguageBoxes();
     }
     if (!read.result) {

@@ -4,6 +4,7 @@
 // command line accepts, the window accepts, and with the same texts.
 
 #include "checks/TranslationChecks.h"
+#include "common/ProcessSignals.h"
 #include "session/FileForms.h"
 #include "session/TranslationSession.h"
 #include "QentraVersion.h"
@@ -129,8 +130,12 @@ const char HelpText[] =
     "      Prints the program's name and version.\n"
     "\n"
     "Exit status: 0 on success; 1 when a file cannot be read or saved, with the\n"
-    "message the window would show on standard error, or when check finds\n"
-    "something; 2 on a usage error (an unknown check name among them).\n";
+    "message the window would show on standard error (for a save the system's\n"
+    "reason follows when the message does not give it), or when check finds\n"
+    "something; 2 on a usage error (an unknown check name among them).\n"
+    "OUTPUT may be a FIFO, a device or /dev/stdout (by its name a text file;\n"
+    "a link named out.po leading to it gives PO): it is written into, never\n"
+    "replaced.\n";
 
 void writeOut(const QByteArray &bytes)
 {
@@ -154,6 +159,16 @@ int usageError(const QString &reason)
 int failed(const Result &result)
 {
     writeErr(result.message + QLatin1Char('\n'));
+    return ExitFailed;
+}
+
+// A save's message is the window's; the system's words for what stopped it
+// (disk full, file too large) follow on a line of their own.
+int failedSaving(const Result &result)
+{
+    if (result.reason.isEmpty())
+        return failed(result);
+    writeErr(result.message + QLatin1Char('\n') + result.reason + QLatin1Char('\n'));
     return ExitFailed;
 }
 
@@ -242,7 +257,7 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
     }
     r = session.Write(output, FileForms::forFileName(output)).result;
     if (!r)
-        return failed(r);
+        return failedSaving(r);
     // What the update did to a PO or XLIFF destination, unit by unit.
     if (!session.LastMergeReport.fileName.isEmpty())
         writeErr(session.LastMergeReport.lines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
@@ -330,6 +345,7 @@ int printHelp()
 
 int main(int argc, char **argv)
 {
+    ignoreFileSizeSignal();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

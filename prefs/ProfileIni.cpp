@@ -1,10 +1,11 @@
 #include "ProfileIni.h"
 
+#include "common/WholeFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -268,15 +269,11 @@ Result ProfileIni::save(const QString &path) const
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return Result::failure(QStringLiteral("Cannot create the folder %1.").arg(info.absolutePath()));
-    QSaveFile file(path);
-    // A folder that takes no new file may still hold a file we may write:
-    // written in place then, rather than not at all.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return Result::failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Result::failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    // Whole or not at all; a folder that takes no new file may still hold a
+    // file we may write, written in place then, rather than not at all.
+    const WholeFileWrite w = writeWholeFileChecked(path, toBytes());
+    if (!w.ok)
+        return Result::failure(QStringLiteral("Cannot write %1: %2").arg(path, w.cause));
     return Result::success();
 }
 
@@ -299,25 +296,59 @@ QString ConfigLocation::readPath() const
     return info.isFile() && info.isReadable() ? seed : QString();
 }
 
-ConfigLocation ConfigLocationIn(const QString &executableDir, const QString &userConfigDir)
+bool IsSystemProgramFolder(const QString &dir)
+{
+    const QString real = QFileInfo(dir).canonicalFilePath();
+    return real == u"/usr" || real.startsWith(QStringLiteral("/usr/"));
+}
+
+namespace {
+
+// The administrator's default: the first system configuration folder's
+// file that exists, readable or not (an unreadable one is not passed over
+// for a later folder's, just as the environment ordered them).
+QString systemDefault(const QStringList &systemConfigDirs)
+{
+    for (const QString &dir : systemConfigDirs) {
+        if (dir.isEmpty())
+            continue;
+        const QString file = QDir(dir).filePath(QLatin1StringView(kSystemConfigFolder) + QStringLiteral("/config.ini"));
+        if (QFileInfo(file).isFile())
+            return file;
+    }
+    return QString();
+}
+
+} // namespace
+
+ConfigLocation ConfigLocationIn(const QString &executableDir, const QString &userConfigDir,
+                                const QStringList &systemConfigDirs)
 {
     const QString name = QStringLiteral("config.ini");
     if (executableDir.isEmpty())
         return {};
     const QString beside = QDir(executableDir).filePath(name);
-    if (folderTakesNewFile(executableDir))
+    const bool installed = IsSystemProgramFolder(executableDir);
+    if (!installed && folderTakesNewFile(executableDir))
         return {beside, QString()};
     if (userConfigDir.isEmpty())
         return {};
-    return {QDir(userConfigDir).filePath(name), beside};
+    const QString user = QDir(userConfigDir).filePath(name);
+    if (!installed && QFileInfo(beside).isFile())
+        return {user, beside};
+    return {user, systemDefault(systemConfigDirs)};
 }
 
 ConfigLocation ConfigFileLocation()
 {
     if (!g_configPathOverride.isEmpty())
         return {g_configPathOverride, QString()};
+    // Besides the user's own folder, the generic locations are the system's
+    // (XDG_CONFIG_DIRS, /etc/xdg when it is not set).
+    QStringList systemDirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    systemDirs.removeAll(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     return ConfigLocationIn(QCoreApplication::applicationDirPath(),
-                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation), systemDirs);
 }
 
 QString ConfigFilePathIn(const QString &executableDir, const QString &userConfigDir)

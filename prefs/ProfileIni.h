@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // A small reader and writer of "private profile" files (config.ini):
@@ -80,12 +81,19 @@ inline constexpr char kHotKeysSection[] = "HotKeys";
 // The design shortcut of the entry whose key is itemName; 0 for any other name.
 TShortCut DesignShortCut(QLatin1StringView itemName);
 
-// Where config.ini lives. `path` is written, and read once it exists: the
-// file beside the executable, or, when that folder cannot be written (an
-// installed program), the same name in the user's configuration folder.
-// `seed` is the file beside the executable while `path` is the user's copy:
-// it is read until the user's copy exists, and the first save starts from
-// it, so the user's copy begins as a copy of it. Empty otherwise.
+// Where config.ini lives. `path` is written, and read once it exists:
+// - a program in a system folder (under /usr, as the package installs it)
+//   never writes beside itself, not even as root: `path` is the user's copy
+//   in their configuration folder, and `seed` the administrator's default
+//   qentra-translator/config.ini in the first system configuration folder
+//   that holds one (/etc/xdg unless XDG_CONFIG_DIRS says otherwise);
+// - any other program folder keeps the file beside the executable while it
+//   takes new files (a copy run from its build folder); when it does not,
+//   `path` is the user's copy and `seed` the file beside the executable, or
+//   the administrator's default when there is none beside it.
+// While `path` is the user's copy and does not exist, the seed is read, and
+// the first save starts from it, so the user's copy begins as a copy of it.
+// `seed` is empty when there is nothing to start from.
 struct ConfigLocation
 {
     QString path;
@@ -95,7 +103,13 @@ struct ConfigLocation
     // seed when it can be read; empty when neither.
     QString readPath() const;
 };
-ConfigLocation ConfigLocationIn(const QString &executableDir, const QString &userConfigDir);
+// The folder below a system configuration folder that holds the default.
+inline constexpr char kSystemConfigFolder[] = "qentra-translator";
+// Whether a program in dir is an installed one: dir is /usr or below it,
+// after links are followed.
+bool IsSystemProgramFolder(const QString &dir);
+ConfigLocation ConfigLocationIn(const QString &executableDir, const QString &userConfigDir,
+                                const QStringList &systemConfigDirs = {});
 ConfigLocation ConfigFileLocation();
 QString ConfigFilePathIn(const QString &executableDir, const QString &userConfigDir);
 QString ConfigFilePath();

@@ -1,11 +1,11 @@
 #include "textfile/LanguageTextFile.h"
 
+#include "common/WholeFile.h"
 #include "records/LineBreaks.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <new>
@@ -223,29 +223,21 @@ Result saveLanguageText(const QString &fileName, const RecordTable &table, const
     if (table.RecordCount() == 0)
         return Result::failure(QStringLiteral("No data to save"));
 
-    // Written beside the target and renamed over it, so a failure at any
-    // point leaves the previous file as it was (unless the folder takes no
-    // new file: see below).
-    const Result cannotCreate = Result::failure(QStringLiteral("The file cannot be created"));
-    if (QFileInfo(fileName).isDir())
-        return cannotCreate;
-    // QSaveFile also refuses an existing file we may not write, rather than
-    // replace it through the rename.
-    QSaveFile file(fileName);
-    // A folder that takes no new file may still hold a target we may write:
-    // it is then written in place, as a plain write would, and any failure
-    // is still reported.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return cannotCreate;
-    const Result written = writeLanguageText(file, table, langId, langName);
-    if (!written) {
-        file.cancelWriting();
-        return written;
-    }
-    if (!file.commit())
+    QByteArray bytes;
+    try {
+        bytes = buildLanguageText(table, langId, langName);
+    } catch (const std::bad_alloc &) {
         return Result::failure(QStringLiteral("The file cannot be saved"));
-    return Result::success();
+    }
+    // The one checked whole-file write every save goes through; the message
+    // stays the form's own, the system's words go into the reason.
+    const WholeFileWrite w = writeWholeFileChecked(fileName, bytes);
+    if (w.ok)
+        return Result::success();
+    const QString reason = QStringLiteral("\"%1\": %2").arg(QFileInfo(fileName).absoluteFilePath(), w.cause);
+    return Result::failure(w.begun ? QStringLiteral("The file cannot be saved")
+                                   : QStringLiteral("The file cannot be created"),
+                           reason);
 }
 
 QList<int> markWrittenRecords(RecordTable &table)

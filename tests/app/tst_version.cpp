@@ -1,5 +1,6 @@
 // Both programs name one version, the one the build was configured with, and
-// the window program answers --version without ever needing a display.
+// the window program answers --version without ever needing a display (its
+// other arguments: tst_commandline).
 
 #include "app/QentraApplication.h"
 #include "app/UFormAbout.h"
@@ -41,22 +42,6 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(p.readAllStandardError(), QByteArray());
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), name + QLatin1Char(' ') + QLatin1String(QentraVersion) + QLatin1Char('\n'));
-    }
-
-    // Any other argument is not an option: the window program still starts
-    // (and, with no display, fails the way any Qt program does).
-    void windowTakesNoOtherOption()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QENTRA_TRANSLATOR_PATH), {QStringLiteral("--version"), QStringLiteral("x")});
-        QVERIFY(p.waitForFinished(30000));
-        QVERIFY(p.exitStatus() == QProcess::CrashExit || p.exitCode() != 0);
-        QVERIFY(!p.readAllStandardOutput().contains(QentraVersion));
     }
 
     void aboutBoxShowsTheBuildVersion()

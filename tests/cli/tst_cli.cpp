@@ -205,7 +205,7 @@ void TestCli::failures_data()
                                       << "Please specify dest language's name." << "e.txt";
     QTest::newRow("spaces pass, missing folder")
         << QStringList{"merge", "SRC", "--lang-name", " ", "--lang-id", " ", "-o", "OUT/none/x.txt"}
-        << "The file cannot be created" << "none";
+        << "The file cannot be created\n\"OUT/none/x.txt\": No such file or directory" << "none";
     QTest::newRow("missing text file") << QStringList{"dump", "OUT/missing.txt"}
                                        << "The file is Invalid and cannot be used" << "";
     QTest::newRow("text file not a DLL") << QStringList{"stats", "SRC", "OUT/notpe.dll"}

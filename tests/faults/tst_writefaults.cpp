@@ -1,7 +1,10 @@
 // A save that fails, for whatever reason, must say so and leave the file the
 // translator had before byte for byte as it was; a save killed half way must
 // leave the old file or the new one, never a torn or empty one.
+#include "common/WholeFile.h"
 #include "langdll/LanguageDllWriter.h"
+#include "prefs/ProfileIni.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FailingDevice.h"
 #include "tests/support/Guards.h"
 #include "tests/support/Tables.h"
@@ -19,7 +22,17 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 using TestIo::AsOrdinaryUser;
 using TestIo::FailingDevice;
@@ -64,10 +77,104 @@ QByteArray bytesFor(Writer w, const RecordTable &table)
     return buildLanguageDll(table, QStringLiteral("1031"), QStringLiteral("Deutsch")).bytes;
 }
 
+// What stands between qentra-lang merge -o and its output.
+enum class Fault {
+    SizeLimit,         // ulimit -f below the new file's size
+    DeviceFull,        // the output is a device that takes nothing (/dev/full)
+    FifoWithReader,    // the output is a FIFO someone reads
+    ClosedFolder,      // a folder that takes no new file, a target we may write
+    ClosedFolderLimit, // the same under a size limit: the in-place write must not start
+    Stdout,            // -o /dev/stdout, or a link to it named for the form
+};
+
+// A character device that takes nothing: the system's own, or, as root, a
+// node of our own beside the test's files, so that a save that replaced its
+// target could never replace /dev/full itself.
+bool makeFullDevice(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::geteuid() == 0 && ::mknod(name.constData(), S_IFCHR | 0666, ::makedev(1, 7)) == 0) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return ::chmod(name.constData(), 0666) == 0;
+        }
+        ::unlink(name.constData()); // a folder on a file system without devices
+        return false;
+    }
+    return ::geteuid() != 0 && QFile::link(QStringLiteral("/dev/full"), path);
+}
+
+struct Finished
+{
+    bool ran = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QByteArray readFromFifo;
+};
+
+// Runs the process to its end; with a FIFO, reads it meanwhile as its reader
+// (opened before the process starts, so the writer never waits for one).
+Finished finish(QProcess &p, const QString &fifo = {})
+{
+    Finished f;
+    int fd = -1;
+    if (!fifo.isEmpty())
+        fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    p.start();
+    if (!p.waitForStarted()) {
+        if (fd >= 0)
+            ::close(fd);
+        return f;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool writerGone = false;
+    while (fd >= 0 && !writerGone && clock.elapsed() < 120000) {
+        pollfd pfd{fd, POLLIN, 0};
+        ::poll(&pfd, 1, 20);
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            f.readFromFifo.append(buffer, n);
+        // No data and no writer: done once the writer has been and gone, or
+        // once the process has ended without ever writing.
+        else if (n == 0 && ((pfd.revents & POLLHUP) || p.waitForFinished(0)))
+            writerGone = true;
+        if (p.state() == QProcess::NotRunning && n <= 0)
+            writerGone = true;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    f.ran = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
+    f.exitCode = p.exitCode();
+    f.out = p.readAllStandardOutput();
+    f.err = p.readAllStandardError();
+    return f;
+}
+
+QString fileType(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("character device");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("FIFO");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("socket");
+    return S_ISREG(st.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
 Q_DECLARE_METATYPE(Blocker)
+Q_DECLARE_METATYPE(Fault)
 
 class TestWriteFaults : public QObject
 {
@@ -83,6 +190,17 @@ private slots:
     void writableTargetInClosedFolder_data();
     void writableTargetInClosedFolder();
     void killedWhileSavingDll();
+    void commandLineSaveFaults_data();
+    void commandLineSaveFaults();
+    void configIniFaults_data();
+    void configIniFaults();
+    void readerLeavesFifo();
+    void linkStaysLink_data();
+    void linkStaysLink();
+    void deviceOrSocketTarget_data();
+    void deviceOrSocketTarget();
+    void permissionsOfWrittenFile_data();
+    void permissionsOfWrittenFile();
 };
 
 void TestWriteFaults::failingDevice_data()
@@ -161,9 +279,10 @@ void TestWriteFaults::diskFullDuringSave()
     QVERIFY2(!r.ok, "a save that could not write every byte was reported as done");
     if (writer == Writer::Text) {
         QCOMPARE(r.message, QStringLiteral("The file cannot be saved"));
+        QVERIFY2(r.reason.endsWith(QStringLiteral("File too large")), qPrintable(r.reason));
     } else {
-        const QString head = QStringLiteral("Cannot create file \"%1\". ").arg(QFileInfo(path).absoluteFilePath());
-        QVERIFY2(r.message.startsWith(head) && r.message.size() > head.size(), qPrintable(r.message));
+        QCOMPARE(r.message, QStringLiteral("Cannot create file \"%1\". File too large")
+                                .arg(QFileInfo(path).absoluteFilePath()));
     }
     QCOMPARE(readFile(path), previous);
     // Nothing half-written is left lying beside it either.
@@ -261,19 +380,23 @@ void TestWriteFaults::writableTargetInClosedFolder_data()
 {
     QTest::addColumn<Writer>("writer");
     QTest::addColumn<bool>("targetWritable");
-    QTest::newRow("text, writable target") << Writer::Text << true;
-    QTest::newRow("dll, writable target") << Writer::Dll << true;
-    QTest::newRow("text, read-only target") << Writer::Text << false;
-    QTest::newRow("dll, read-only target") << Writer::Dll << false;
+    QTest::addColumn<bool>("sizeLimit");
+    for (const auto &[name, w] : {std::pair{"text", Writer::Text}, std::pair{"dll", Writer::Dll}}) {
+        QTest::addRow("%s, writable target", name) << w << true << false;
+        QTest::addRow("%s, read-only target", name) << w << false << false;
+        QTest::addRow("%s, writable target, size limit", name) << w << true << true;
+    }
 }
 
 // A folder that takes no new file, holding a target the user may write: the
 // save writes the target in place, as a plain write would; a target the user
-// may not write still fails with the message and stays as it was.
+// may not write still fails with the message and stays as it was. Under a
+// size limit the in-place write must fail before it touches the target.
 void TestWriteFaults::writableTargetInClosedFolder()
 {
     QFETCH(Writer, writer);
     QFETCH(bool, targetWritable);
+    QFETCH(bool, sizeLimit);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(Unprivileged::openToAll(dir.path()));
@@ -292,15 +415,24 @@ void TestWriteFaults::writableTargetInClosedFolder()
                                                        : readable));
     QVERIFY(QFile::setPermissions(folder, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
 
+    const qint64 newSize = readFile(reference).size();
+    QVERIFY(newSize > previous.size());
     const std::optional<QString> answer = Unprivileged::run([&] {
+        // Room for the old file, not for the new one.
+        std::optional<FileSizeLimit> full;
+        if (sizeLimit)
+            full.emplace(rlim_t(newSize - 1));
         const Result r = save(writer, path, table);
-        return r.ok ? QStringLiteral("saved") : r.message;
+        return r.ok ? QStringLiteral("saved") : r.message + QLatin1Char('|') + r.reason;
     });
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!answer)
         QSKIP("cannot give up root's rights here (fork, setgroups, setgid or setuid refused)");
 
-    if (targetWritable) {
+    if (sizeLimit) {
+        QVERIFY2(answer->contains(QStringLiteral("File too large")), qPrintable(*answer));
+        QCOMPARE(readFile(path), previous);
+    } else if (targetWritable) {
         QCOMPARE(*answer, QStringLiteral("saved"));
         QCOMPARE(readFile(path), readFile(reference));
     } else {
@@ -416,6 +548,393 @@ void TestWriteFaults::killedWhileSavingDll()
     QVERIFY2(midWrite > 0, qPrintable(QStringLiteral("no kill landed while the file was being written (seed %1)")
                                           .arg(usedSeed)));
 #endif
+}
+
+void TestWriteFaults::commandLineSaveFaults_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("ordinaryUser");
+    const std::pair<const char *, Fault> faults[] = {
+        {"size limit", Fault::SizeLimit},
+        {"device full", Fault::DeviceFull},
+        {"FIFO with a reader", Fault::FifoWithReader},
+        {"closed folder, writable target", Fault::ClosedFolder},
+        {"closed folder, size limit", Fault::ClosedFolderLimit},
+        {"stdout", Fault::Stdout},
+    };
+    for (const char *ext : {"dll", "txt", "po", "xlf"})
+        for (const auto &[name, fault] : faults)
+            for (const bool ordinary : {false, true})
+                QTest::addRow("%s, %s%s", ext, name, ordinary ? ", ordinary user" : "")
+                    << QString::fromLatin1(ext) << fault << ordinary;
+}
+
+// qentra-lang merge -o, the built program run as a process, against the
+// faults of a real machine: the old file stays whole or the failure is
+// reported with its cause; never exit 0 with less than was asked.
+void TestWriteFaults::commandLineSaveFaults()
+{
+#ifndef QENTRA_LANG_EXE
+    QSKIP("qentra-lang is not part of this build");
+#else
+    QFETCH(QString, ext);
+    QFETCH(Fault, fault);
+    QFETCH(bool, ordinaryUser);
+    if (ordinaryUser && !Unprivileged::run([] { return QStringLiteral("ok"); }))
+        QSKIP("cannot give up root's rights here (fork, setgroups, setgid or setuid refused)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Unprivileged::openToAll(dir.path()));
+    const QString source = dir.filePath(QStringLiteral("source.dll"));
+    const QString oldDest = dir.filePath(QStringLiteral("old.txt"));
+    const QString newDest = dir.filePath(QStringLiteral("new.txt"));
+    QVERIFY(saveLanguageDll(source, makeTable(1500, QStringLiteral("source")), QStringLiteral("1033"),
+                            QStringLiteral("English")).ok);
+    QVERIFY(saveLanguageText(oldDest, makeTable(1500, QStringLiteral("old")), QStringLiteral("1031"),
+                             QStringLiteral("Deutsch")).ok);
+    QVERIFY(saveLanguageText(newDest, makeTable(1500, QStringLiteral("a newer and longer")),
+                             QStringLiteral("1031"), QStringLiteral("Deutsch")).ok);
+
+    auto merge = [&](QProcess &p, const QString &dest, const QString &out) {
+        p.setProgram(QStringLiteral(QENTRA_LANG_EXE));
+        p.setArguments({QStringLiteral("merge"), source, dest, QStringLiteral("-o"), out});
+    };
+    // What the save must give, and what the target held before it.
+    const QString reference = dir.filePath(QStringLiteral("reference.") + ext);
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    const QString target = folder + QStringLiteral("/lang.") + ext;
+    QVERIFY(QDir().mkdir(folder));
+    for (const auto &[dest, out] : {std::pair{newDest, reference}, std::pair{oldDest, target}}) {
+        QProcess p;
+        merge(p, dest, out);
+        const Finished f = finish(p);
+        QVERIFY2(f.ran && f.exitCode == 0, f.err.constData());
+    }
+    const QByteArray expected = readFile(reference);
+    const QByteArray previous = readFile(target);
+    QVERIFY(expected.size() > 4096 && expected != previous);
+    const bool sizeLimited = fault == Fault::SizeLimit || fault == Fault::ClosedFolderLimit;
+    const rlim_t limit = sizeLimited ? rlim_t(expected.size() / 2) : 0;
+
+    QString output = target;
+    switch (fault) {
+    case Fault::SizeLimit:
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0666) == 0);
+        break;
+    case Fault::ClosedFolder:
+    case Fault::ClosedFolderLimit:
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        break;
+    case Fault::DeviceFull:
+        QVERIFY(QFile::remove(target));
+        if (!makeFullDevice(target))
+            QSKIP("no device that takes nothing can be had here without risking /dev/full");
+        break;
+    case Fault::FifoWithReader:
+        QVERIFY(QFile::remove(target));
+        QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0666) == 0);
+        break;
+    case Fault::Stdout:
+        QVERIFY(QFile::remove(target));
+        // The form comes from the name: a text file may be /dev/stdout itself.
+        if (ext == u"txt")
+            output = QStringLiteral("/dev/stdout");
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/stdout"), target));
+        break;
+    }
+    const QString typeBefore = fileType(target);
+
+    QProcess p;
+    merge(p, newDest, output);
+    TestIo::applyChildFaults(p, {limit, ordinaryUser});
+    const Finished f = finish(p, fault == Fault::FifoWithReader ? target : QString());
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    QVERIFY2(f.ran, "qentra-lang died instead of reporting");
+    QVERIFY2(f.exitCode != TestIo::CannotDropRights, "the child could not give up root's rights");
+    const QString err = QString::fromLocal8Bit(f.err);
+
+    switch (fault) {
+    case Fault::SizeLimit:
+    case Fault::ClosedFolderLimit:
+        if (ext == u"po" && f.exitCode == 0)
+            QEXPECT_FAIL("", "the PO writer still passes through a temporary file of its own under TMPDIR, "
+                             "whose failed write goes unseen",
+                         Abort);
+        QVERIFY2(f.exitCode == 1, qPrintable(QStringLiteral("exit %1, file now %2 bytes of %3")
+                                                 .arg(f.exitCode).arg(readFile(target).size()).arg(expected.size())));
+        QVERIFY2(err.contains(QStringLiteral("File too large")), qPrintable(err));
+        QVERIFY2(err.contains(target), qPrintable(err));
+        QCOMPARE(readFile(target), previous);
+        break;
+    case Fault::DeviceFull:
+        QCOMPARE(f.exitCode, 1);
+        QVERIFY2(err.contains(QStringLiteral("No space left on device")), qPrintable(err));
+        QVERIFY2(err.contains(target), qPrintable(err));
+        break;
+    case Fault::FifoWithReader:
+        QVERIFY2(f.exitCode == 0, qPrintable(err));
+        QCOMPARE(f.readFromFifo, expected);
+        break;
+    case Fault::ClosedFolder:
+        QVERIFY2(f.exitCode == 0, qPrintable(err));
+        QCOMPARE(readFile(target), expected);
+        break;
+    case Fault::Stdout:
+        QVERIFY2(f.exitCode == 0, qPrintable(err));
+        QCOMPARE(f.out, expected);
+        break;
+    }
+    // The target is what it was (a device, a FIFO or a link stays one), and
+    // nothing is left beside it.
+    QCOMPARE(fileType(target), typeBefore);
+    // FIFOs and devices included.
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                       | QDir::NoDotAndDotDot);
+    QCOMPARE(entries, output == target ? QStringList{QFileInfo(target).fileName()} : QStringList());
+#endif
+}
+
+void TestWriteFaults::configIniFaults_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("size limit") << Fault::SizeLimit;
+    QTest::newRow("device full") << Fault::DeviceFull;
+    QTest::newRow("closed folder, writable file") << Fault::ClosedFolder;
+    QTest::newRow("closed folder, size limit") << Fault::ClosedFolderLimit;
+}
+
+// config.ini goes through the same checked write as every save: a limit or a
+// full device is reported with its cause and leaves the old settings whole.
+void TestWriteFaults::configIniFaults()
+{
+    QFETCH(Fault, fault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Unprivileged::openToAll(dir.path()));
+    const QString folder = dir.filePath(QStringLiteral("settings"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/config.ini");
+    const QByteArray previous = "[HotKeys]\r\npmi_LastSaving=Ctrl+S\r\n";
+    QVERIFY(TestIo::writeFile(path, previous));
+    ProfileIni ini;
+    ini.loadFromBytes(previous);
+    // Long enough that the new file cannot fit where the old one did.
+    for (int i = 0; i < 40; ++i)
+        ini.setValue(QStringLiteral("HotKeys"), QStringLiteral("Key%1").arg(i), QStringLiteral("Ctrl+Alt+F%1").arg(i % 12 + 1));
+    const qint64 newSize = ini.toBytes().size();
+    QVERIFY(newSize > previous.size());
+
+    switch (fault) {
+    case Fault::DeviceFull:
+        QVERIFY(QFile::remove(path));
+        if (!makeFullDevice(path))
+            QSKIP("no device that takes nothing can be had here without risking /dev/full");
+        break;
+    case Fault::ClosedFolder:
+    case Fault::ClosedFolderLimit:
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        break;
+    default:
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        break;
+    }
+    const bool limited = fault == Fault::SizeLimit || fault == Fault::ClosedFolderLimit;
+    const std::optional<QString> answer = Unprivileged::run([&] {
+        std::optional<FileSizeLimit> full;
+        if (limited)
+            full.emplace(rlim_t(newSize - 1));
+        const Result r = ini.save(path);
+        return r.ok ? QStringLiteral("saved") : r.message;
+    });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    if (!answer)
+        QSKIP("cannot give up root's rights here (fork, setgroups, setgid or setuid refused)");
+
+    switch (fault) {
+    case Fault::ClosedFolder:
+        QCOMPARE(*answer, QStringLiteral("saved"));
+        QCOMPARE(readFile(path), ini.toBytes());
+        break;
+    case Fault::DeviceFull:
+        QCOMPARE(*answer, QStringLiteral("Cannot write %1: No space left on device").arg(path));
+        QCOMPARE(fileType(path), QStringLiteral("character device"));
+        break;
+    default:
+        QCOMPARE(*answer, QStringLiteral("Cannot write %1: File too large").arg(path));
+        QCOMPARE(readFile(path), previous);
+        break;
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("config.ini")});
+}
+
+// A FIFO whose reader goes away before it has everything: a reported failure,
+// not the end of the program by SIGPIPE (the window would lose the
+// translator's work with it).
+void TestWriteFaults::readerLeavesFifo()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("lang.txt"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    // More than a pipe holds, so the writer is still writing when the reader leaves.
+    const QByteArray bytes(4 * 1024 * 1024, 'x');
+    std::thread reader([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char some[100];
+            const ssize_t got = ::read(fd, some, sizeof some);
+            Q_UNUSED(got);
+            ::close(fd);
+        }
+    });
+    const Result r = writeWholeFile(fifo, bytes);
+    reader.join();
+    QCOMPARE(r.message, QStringLiteral("Cannot create file \"%1\". Broken pipe").arg(fifo));
+    QCOMPARE(fileType(fifo), QStringLiteral("FIFO"));
+}
+
+void TestWriteFaults::linkStaysLink_data()
+{
+    QTest::addColumn<QString>("linkTarget"); // as the link holds it
+    QTest::addColumn<QString>("writtenFile"); // relative to the test's folder; empty: nothing may be written
+    QTest::newRow("relative, same folder") << QStringLiteral("real.txt") << QStringLiteral("links/real.txt");
+    QTest::newRow("relative, other folder") << QStringLiteral("../other/real.txt")
+                                            << QStringLiteral("other/real.txt");
+    QTest::newRow("absolute") << QStringLiteral("<dir>/other/real.txt") << QStringLiteral("other/real.txt");
+    QTest::newRow("chain of two") << QStringLiteral("second.txt") << QStringLiteral("other/real.txt");
+    QTest::newRow("dangling: its target is made") << QStringLiteral("../other/new.txt")
+                                                  << QStringLiteral("other/new.txt");
+    QTest::newRow("loop") << QStringLiteral("lang.txt") << QString();
+}
+
+// A save through a symbolic link writes the file it leads to, whole, and
+// leaves the link as it was.
+void TestWriteFaults::linkStaysLink()
+{
+    QFETCH(QString, linkTarget);
+    QFETCH(QString, writtenFile);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("links")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
+    const QByteArray previous = "previous\n";
+    for (const QString &f : {QStringLiteral("links/real.txt"), QStringLiteral("other/real.txt")})
+        QVERIFY(TestIo::writeFile(dir.filePath(f), previous));
+    // The second link of a chain.
+    QVERIFY(QFile::link(QStringLiteral("../other/real.txt"), dir.filePath(QStringLiteral("links/second.txt"))));
+    linkTarget.replace(QStringLiteral("<dir>"), dir.path());
+    const QString link = dir.filePath(QStringLiteral("links/lang.txt"));
+    QVERIFY(::symlink(QFile::encodeName(linkTarget).constData(), QFile::encodeName(link).constData()) == 0);
+
+    const QByteArray bytes = "the new content\n";
+    const Result r = writeWholeFile(link, bytes);
+    QCOMPARE(fileType(link), QStringLiteral("link to ") + QFileInfo(QFileInfo(link).absolutePath(), linkTarget).absoluteFilePath());
+    if (writtenFile.isEmpty()) {
+        QCOMPARE(r.message, QStringLiteral("Cannot create file \"%1\". Too many levels of symbolic links").arg(link));
+    } else {
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(readFile(dir.filePath(writtenFile)), bytes);
+    }
+    // Every other file as it was, nothing left beside any of them.
+    for (const QString &f : {QStringLiteral("links/real.txt"), QStringLiteral("other/real.txt")})
+        if (f != writtenFile)
+            QCOMPARE(readFile(dir.filePath(f)), previous);
+    QStringList expectedOther{QStringLiteral("real.txt")};
+    if (writtenFile == u"other/new.txt")
+        expectedOther.prepend(QStringLiteral("new.txt"));
+    QCOMPARE(folderEntries(dir.filePath(QStringLiteral("other"))), expectedOther);
+    // Broken links included.
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("links")))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{QStringLiteral("lang.txt"), QStringLiteral("real.txt"), QStringLiteral("second.txt")}));
+}
+
+void TestWriteFaults::deviceOrSocketTarget_data()
+{
+    QTest::addColumn<bool>("socket");
+    QTest::newRow("device that takes everything") << false;
+    QTest::newRow("socket") << true;
+}
+
+// A device is written into and a socket refused; neither is ever replaced by
+// a file of ours.
+void TestWriteFaults::deviceOrSocketTarget()
+{
+    QFETCH(bool, socket);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lang.dll"));
+    const QByteArray name = QFile::encodeName(path);
+    int listener = -1;
+    if (socket) {
+        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(listener >= 0 && size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    } else if (::geteuid() == 0) {
+        // Our own node of the null device, so a save that replaced its target
+        // could never replace /dev/null itself.
+        if (::mknod(name.constData(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+            QSKIP("no device node can be made here");
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    }
+    const QString before = fileType(path);
+    const Result r = writeWholeFile(path, QByteArray(100000, 'x'));
+    if (listener >= 0)
+        ::close(listener);
+    if (socket)
+        QCOMPARE(r.message, QStringLiteral("Cannot create file \"%1\". No such device or address").arg(path));
+    else
+        QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(fileType(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("lang.dll")});
+}
+
+void TestWriteFaults::permissionsOfWrittenFile_data()
+{
+    QTest::addColumn<int>("existingMode"); // -1: no file yet
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("expectedMode");
+    QTest::newRow("new file, mask 022") << -1 << 022 << 0644;
+    QTest::newRow("new file, mask 027") << -1 << 027 << 0640;
+    QTest::newRow("new file, mask 002") << -1 << 002 << 0664;
+    QTest::newRow("replaced file keeps its own") << 0604 << 077 << 0604;
+}
+
+// The file written beside and renamed over the old one is what the old one
+// was to everyone else; a new one is what the user's mask allows.
+void TestWriteFaults::permissionsOfWrittenFile()
+{
+    QFETCH(int, existingMode);
+    QFETCH(int, mask);
+    QFETCH(int, expectedMode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lang.xlf"));
+    if (existingMode >= 0) {
+        QVERIFY(TestIo::writeFile(path, "old"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(existingMode)) == 0);
+    }
+    const mode_t oldMask = ::umask(mode_t(mask));
+    const Result r = writeWholeFile(path, "new");
+    ::umask(oldMask);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), expectedMode);
+    QCOMPARE(readFile(path), QByteArray("new"));
 }
 
 QTEST_GUILESS_MAIN(TestWriteFaults)

@@ -45,6 +45,11 @@ private slots:
     void configInClosedProgramFolder();
     void configWrittenInPlaceInClosedFolder();
     void overrideWins();
+    void systemProgramFolder_data();
+    void systemProgramFolder();
+    void configOfInstalledProgram_data();
+    void configOfInstalledProgram();
+    void shippedDefaultHoldsDesignShortCuts();
 };
 
 void TestProfileIni::readValue_data()
@@ -394,6 +399,104 @@ void TestProfileIni::overrideWins()
     QCOMPARE(ConfigFilePath(), QStringLiteral("/tmp/somewhere/config.ini"));
     SetConfigFilePathOverride(QString());
     QVERIFY(ConfigFilePath() != QStringLiteral("/tmp/somewhere/config.ini"));
+}
+
+void TestProfileIni::systemProgramFolder_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<bool>("system");
+    QTest::newRow("/usr") << QStringLiteral("/usr") << true;
+    QTest::newRow("/usr/bin") << QStringLiteral("/usr/bin") << true;
+    QTest::newRow("/usr/bin/") << QStringLiteral("/usr/bin/") << true;
+    QTest::newRow("/usr/bin/..") << QStringLiteral("/usr/bin/..") << true;
+    QTest::newRow("/usr/bin/../..") << QStringLiteral("/usr/bin/../..") << false;
+    QTest::newRow("root") << QStringLiteral("/") << false;
+    QTest::newRow("/tmp") << QStringLiteral("/tmp") << false;
+    QTest::newRow("a name that only starts like it") << QStringLiteral("/usrlocal-missing") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestProfileIni::systemProgramFolder()
+{
+    QFETCH(QString, dir);
+    QFETCH(bool, system);
+    QCOMPARE(IsSystemProgramFolder(dir), system);
+}
+
+// An installed program (its folder under /usr) never keeps config.ini beside
+// itself, not even as root who may write there: the user's copy is written,
+// starting from the administrator's default in the system configuration
+// folders, which is read until the user's copy exists.
+void TestProfileIni::configOfInstalledProgram_data()
+{
+    QTest::addColumn<QString>("exeDir"); // "<link>": a link in a scratch folder to /usr/bin
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<int>("defaultIn"); // which system folder holds the default: 0, 1 or -1 (none)
+    QTest::newRow("/usr/bin, default in the second folder") << QStringLiteral("/usr/bin") << true << 1;
+    QTest::newRow("/usr/bin, default in the first folder") << QStringLiteral("/usr/bin") << true << 0;
+    QTest::newRow("/usr/bin, no default") << QStringLiteral("/usr/bin") << true << -1;
+    QTest::newRow("a link to /usr/bin") << QStringLiteral("<link>") << true << 1;
+    // A folder below a plain file takes no new file, even for root.
+    QTest::newRow("closed folder elsewhere, nothing beside") << QStringLiteral("<closed>") << false << 1;
+}
+
+void TestProfileIni::configOfInstalledProgram()
+{
+    QFETCH(QString, exeDir);
+    QFETCH(bool, installed);
+    QFETCH(int, defaultIn);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (exeDir == u"<link>") {
+        exeDir = dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QFile::link(QStringLiteral("/usr/bin"), exeDir));
+    } else if (exeDir == u"<closed>") {
+        QVERIFY(writeAll(dir.filePath(QStringLiteral("plain")), "x"));
+        exeDir = dir.filePath(QStringLiteral("plain/bin"));
+    }
+    QCOMPARE(IsSystemProgramFolder(exeDir), installed);
+    const QStringList systemDirs{dir.filePath(QStringLiteral("xdg0")), dir.filePath(QStringLiteral("xdg1"))};
+    QString shipped;
+    if (defaultIn >= 0) {
+        shipped = systemDirs[defaultIn] + QStringLiteral("/qentra-translator/config.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(shipped).absolutePath()));
+        QVERIFY(writeAll(shipped, "; the administrator's\r\n[HotKeys]\r\nGoNextRecord1=Ctrl+G\r\n"));
+    }
+    const QString userDir = dir.filePath(QStringLiteral("home/.config/Qentra Translator"));
+    const QString userCopy = userDir + QStringLiteral("/config.ini");
+
+    const ConfigLocation loc = ConfigLocationIn(exeDir, userDir, systemDirs);
+    QCOMPARE(loc.path, userCopy);
+    QCOMPARE(loc.seed, shipped);
+    QCOMPARE(loc.readPath(), defaultIn >= 0 ? shipped : userCopy);
+    QCOMPARE(LoadHotKey(loc.readPath(), QStringLiteral("GoNextRecord1")),
+             defaultIn >= 0 ? std::optional<TShortCut>(scCtrl | 0x47) : std::nullopt);
+
+    QVERIFY(SaveHotKeys(loc.path, {{QStringLiteral("GoNextRecord1"), QStringLiteral("F6")}}, loc.seed));
+    QCOMPARE(loc.readPath(), userCopy);
+    QCOMPARE(readAll(userCopy), defaultIn >= 0 ? QByteArray("; the administrator's\r\n[HotKeys]\r\nGoNextRecord1=F6\r\n")
+                                               : QByteArray("[HotKeys]\r\nGoNextRecord1=F6\r\n"));
+    if (defaultIn >= 0)
+        QCOMPARE(readAll(shipped), QByteArray("; the administrator's\r\n[HotKeys]\r\nGoNextRecord1=Ctrl+G\r\n"));
+    QVERIFY(!QFileInfo::exists(QDir(exeDir).filePath(QStringLiteral("config.ini"))));
+}
+
+// The default the package ships in /etc/xdg is the design table itself.
+void TestProfileIni::shippedDefaultHoldsDesignShortCuts()
+{
+    const QString shipped = qEnvironmentVariable("QENTRA_SOURCE_DIR") + QStringLiteral("/packaging/config.ini");
+    ProfileIni profile;
+    QVERIFY(QFileInfo::exists(shipped));
+    QVERIFY(profile.load(shipped).ok);
+    for (const HotKeyEntry &e : kHotKeyEntries)
+        QCOMPARE(LoadHotKey(profile, QString::fromLatin1(e.key)), std::optional<TShortCut>(e.designShortCut));
+    // Written as the program writes it: the same lines, CR LF line ends.
+    QByteArray lines = readAll(shipped);
+    lines = lines.mid(lines.indexOf("[HotKeys]"));
+    QByteArray expected("[HotKeys]\r\n");
+    for (const auto &[key, text] : designTexts())
+        expected += (key + u'=' + text + QStringLiteral("\r\n")).toLatin1();
+    QCOMPARE(lines, expected);
 }
 
 QTEST_GUILESS_MAIN(TestProfileIni)
