@@ -217,14 +217,14 @@ private slots:
         QVERIFY(s.SaveAs(path(QStringLiteral("work")), FileForms::languageText()).result.ok);
         QCOMPARE(s.LastSavingFileName, path(QStringLiteral("work.txt")));
         QVERIFY(s.LastSavingAvailable);
-        QVERIFY(!s.LastSavingToDLL);
+        QVERIFY(!s.LastSavingToDLL());
         QCOMPARE(s.LastSavingForm, &FileForms::languageText());
         // The text form marks what it wrote as translated.
         QCOMPARE(s.Records.GetMark(1), MarkTranslated);
 
         QVERIFY(s.SaveAs(path(QStringLiteral("work.DLL")), FileForms::languageDll()).result.ok);
         QCOMPARE(s.LastSavingFileName, path(QStringLiteral("work.DLL")));
-        QVERIFY(s.LastSavingToDLL);
+        QVERIFY(s.LastSavingToDLL());
 
         // The repeat writes the current table in the remembered form.
         QVERIFY(QFile::remove(path(QStringLiteral("work.DLL"))));
@@ -238,16 +238,16 @@ private slots:
         QVERIFY(QDir().mkpath(path(QStringLiteral("blocked.dll/x"))));
         QVERIFY(!s.SaveAs(path(QStringLiteral("blocked.dll")), FileForms::languageDll()).result.ok);
         QCOMPARE(s.LastSavingFileName, path(QStringLiteral("work.DLL")));
-        QVERIFY(s.LastSavingToDLL);
+        QVERIFY(s.LastSavingToDLL());
 
         // A merged destination is not overwritten by an earlier saving.
         QVERIFY(s.MergeDestination(destination()).ok);
         QVERIFY(!s.LastSavingAvailable);
-        QVERIFY(s.LastSavingToDLL);
+        QVERIFY(s.LastSavingToDLL());
 
         // A reset forgets the form but keeps the name.
         s.Reset();
-        QVERIFY(!s.LastSavingToDLL);
+        QVERIFY(!s.LastSavingToDLL());
         QCOMPARE(s.LastSavingForm, nullptr);
         QCOMPARE(s.LastSavingFileName, path(QStringLiteral("work.DLL")));
     }
