@@ -635,6 +635,7 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::OnSplitterMove()
 {
+    m_laidOutSize = PanelBottom->size();
     AnchorLayout &A = PanelBottom->anchors;
     const int half = PanelBottom->width() / 2;
     const int lowerLimit = memDescription->y() + memDescription->height();
@@ -667,6 +668,11 @@ void TfrmMain::OnSplitterMove()
 
 void TfrmMain::PanelBottomResize()
 {
+    // Only a change of size lays out again: the resize events Qt delivers
+    // when the window is first shown, at the size FormCreate laid out, are
+    // none, so the first layout stays as it was.
+    if (PanelBottom->size() == m_laidOutSize)
+        return;
     OnSplitterMove();
 }
 

@@ -215,6 +215,8 @@ private:
     QPushButton *actionButton(QAction *action, const char *name, QWidget *parent);
 
     int m_bottomHeight = PanelBottomDesignHeight;
+    // PanelBottom's size at its last layout.
+    QSize m_laidOutSize;
     // The destination text memTranslation shows as FillMemo left it, and its
     // row; cleared by the first change of the memo's text.
     struct ShownRecord

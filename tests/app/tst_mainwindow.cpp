@@ -4,6 +4,8 @@
 #include "widgets/DialogSeam.h"
 #include "widgets/PanelSplitter.h"
 #include "app/UFormAbout.h"
+#include "app/UFormPreferences.h"
+#include "widgets/HotKeyEdit.h"
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"
 #include "widgets/RecordGrid.h"
@@ -429,6 +431,64 @@ private slots:
         QCOMPARE(w.size(), QSize(792, menu + 651));
     }
 
+    // Showing the window delivers resize events at the size FormCreate laid
+    // out: no change of size, so the first layout stays.
+    void firstLayoutSurvivesShow()
+    {
+        TfrmMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.PanelBottom->size(), QSize(925, 292));
+        QCOMPARE(w.memEnglish->geometry(), QRect(9, 48, 447, 180));
+        QCOMPARE(w.memTranslation->geometry(), QRect(472, 48, 447, 180));
+        QCOMPARE(w.TntButton2->pos(), QPoint(472, 233));
+        QCOMPARE(w.TntButton4->pos(), QPoint(716, 263));
+        // A real change of size lays out again, and so does the way back.
+        w.resize(w.width() + 40, w.height());
+        QTRY_COMPARE(w.PanelBottom->width(), 965);
+        QCOMPARE(w.memEnglish->y(), 32);
+        w.resize(w.width() - 40, w.height());
+        QTRY_COMPARE(w.PanelBottom->width(), 925);
+        QCOMPARE(w.memEnglish->geometry(), QRect(9, 32, 447, 196));
+    }
+
+    // Return presses no button of the preferences dialog: Ok has no default
+    // role (it would write config.ini and close), nor has Cancel.
+    void preferencesReturnPressesNothing_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("action list") << "cb_Actions";
+        QTest::newRow("Ok") << "ButtonOk";
+        QTest::newRow("Cancel") << "ButtonCancel";
+    }
+    void preferencesReturnPressesNothing()
+    {
+        QFETCH(QString, focused);
+        TfrmMain w;
+        const QString config = m_files.filePath(focused + QStringLiteral(".ini"));
+        TFormPreferences dlg(w.hotKeyItems(), config, &w);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.HotKey->setFocus();
+        QTRY_VERIFY(dlg.HotKey->hasFocus());
+        QTest::keyClick(dlg.HotKey, Qt::Key_F7);
+        QVERIFY(dlg.ButtonOk->isEnabled());
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        auto *target = dlg.findChild<QWidget *>(focused);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!QFile::exists(config));
+        // The dialog still works by its buttons.
+        QTest::mouseClick(dlg.ButtonOk, Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(QFile::exists(config));
+    }
+
     void layoutWorkedExample()
     {
         TfrmMain w; // FormCreate ran the first layout at the design size
@@ -451,7 +511,7 @@ private slots:
         QCOMPARE(w.TntButton3->pos(), QPoint(472, 263));
         QCOMPARE(w.TntButton4->pos(), QPoint(716, 263));
 
-        // Showing at the same size lays out again and changes nothing more.
+        // Showing at the same size keeps what the last layout gave.
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.memEnglish->geometry(), QRect(9, 32, 447, 196));
