@@ -198,8 +198,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            session.MergeDestination(p->destDll, FileForms::languageDll());
+            const bool merged = bool(session.MergeDestination(p->destDll, FileForms::languageDll()));
             watch.stop();
+            if (!merged) {
+                state.SkipWithError("the merge failed");
+                break;
+            }
         }
         if (session.EmptyDestCount != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
@@ -210,8 +214,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            session.MergeDestination(p->destText, FileForms::languageText());
+            const bool merged = bool(session.MergeDestination(p->destText, FileForms::languageText()));
             watch.stop();
+            if (!merged) {
+                state.SkipWithError("the merge failed");
+                break;
+            }
         }
         if (session.EmptyDestCount != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
@@ -318,8 +326,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
             Stopwatch watch(state);
             for (auto _ : state) {
                 watch.start();
-                session.MergeDestination(in, *form);
+                const bool merged = bool(session.MergeDestination(in, *form));
                 watch.stop();
+                if (!merged) {
+                    state.SkipWithError("the merge failed");
+                    break;
+                }
             }
             if (session.EmptyDestCount != p->expectedEmpty)
                 state.SkipWithError("the merge left another number of empty records");

@@ -203,7 +203,7 @@ void TestInterchange::languageDllRoundTrip()
     QFETCH(int, form);
     QFETCH(QString, fixture);
     const QString path = TestIo::dllFixture(fixture);
-    Workspace w = sourceAndDestination([&](const StringSink &sink) { readLanguageDll(path, sink); });
+    Workspace w = sourceAndDestination([&](const StringSink &sink) { QVERIFY(readLanguageDll(path, sink).ok); });
     if (w.langId.isEmpty())
         w.langId = QStringLiteral("1033");
     for (int row = 3; row <= w.table.RecordCount(); row += 3)
