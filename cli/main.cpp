@@ -31,15 +31,11 @@ const char UsageText[] =
     "       qentra-lang --help\n"
     "       qentra-lang --version\n";
 
-const char HelpText[] =
+const char FormsIntro[] =
     "Reads and writes the language files of Qentra. The end of a file's name\n"
-    "(in any case) decides its form:\n"
-    "  .dll            language DLL\n"
-    "  .po, .pot       gettext PO; a .pot is a template: source texts, empty\n"
-    "                  translations, no fuzzy flags and no language\n"
-    "  .xlf, .xliff    XLIFF 1.2\n"
-    "  anything else   language text file (UTF-16, one ID, TAB, text, TAB per\n"
-    "                  line)\n"
+    "(in any case) decides its form:\n";
+
+const char HelpText[] =
     "PO and XLIFF hold one message or trans-unit per record in table order. PO:\n"
     "msgctxt = the ID, msgid = the source text, msgstr = the translation (empty\n"
     "when there is none), the fuzzy flag on an auto-filled translation, the\n"
@@ -299,10 +295,38 @@ bool isHelp(const QString &arg)
     return arg == QLatin1String("--help") || arg == QLatin1String("-h");
 }
 
+// One line per form of the registry (wrapped under its text), then the
+// form of every other name: "  .po, .pot       gettext PO; ...".
+QString formsHelp()
+{
+    constexpr qsizetype Indent = 18;
+    constexpr qsizetype Width = 78;
+    QString out;
+    auto entry = [&](const QString &names, const QString &help) {
+        QString line = QStringLiteral("  ") + names.leftJustified(Indent - 3) + QLatin1Char(' ');
+        for (const QString &word : help.split(QLatin1Char(' '))) {
+            if (line.size() > Indent && line.size() + 1 + word.size() > Width) {
+                out += line + QLatin1Char('\n');
+                line = QString(Indent, QLatin1Char(' '));
+            } else if (line.size() > Indent) {
+                line += QLatin1Char(' ');
+            }
+            line += word;
+        }
+        out += line + QLatin1Char('\n');
+    };
+    for (const FileForm &form : FileForms::all())
+        entry(form.extensions.join(QStringLiteral(", ")), form.help);
+    entry(QStringLiteral("anything else"), FileForms::forFileName(QString()).help);
+    return out;
+}
+
 int printHelp()
 {
     std::fputs(UsageText, stdout);
     std::fputs("\n", stdout);
+    std::fputs(FormsIntro, stdout);
+    std::fputs(formsHelp().toUtf8().constData(), stdout);
     std::fputs(HelpText, stdout);
     return ExitOk;
 }

@@ -108,8 +108,7 @@ const QList<FileForm> &registry()
                        const StringSink &sink) { return readLanguageText(fileName, sink).result; },
             .marksWritten = true,
             .dialogFilter = QStringLiteral("Text CSV files (*.txt)|*.txt"),
-            .help = QStringLiteral("language text file (UTF-16, one ID, TAB, text, TAB per line), "
-                                   "also any name without an extension above"),
+            .help = QStringLiteral("language text file (UTF-16, one ID, TAB, text, TAB per line)"),
             .openDialogFilter = QStringLiteral("Text files (*.txt)|*.txt"),
         },
         // PO and XLIFF keep the marks themselves (fuzzy, needs review), so a
