@@ -157,8 +157,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         for (auto _ : state) {
             auto session = std::make_unique<TranslationSession>();
             watch.start();
-            session->OpenSource(p->sourceDll, FileForms::languageDll());
+            const bool read = bool(session->OpenSource(p->sourceDll, FileForms::languageDll()));
             watch.stop();
+            if (!read) {
+                state.SkipWithError("the read failed");
+                break;
+            }
         }
     });
     const QByteArray dllBytes = in.module.sourceDll();
@@ -167,8 +171,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         for (auto _ : state) {
             auto table = std::make_unique<RecordTable>();
             watch.start();
-            readLanguageDllBytes(dllBytes, p->sourceDll, sinkInto(*table, true));
+            const bool read = bool(readLanguageDllBytes(dllBytes, p->sourceDll, sinkInto(*table, true)));
             watch.stop();
+            if (!read) {
+                state.SkipWithError("the read failed");
+                break;
+            }
         }
     });
     registerScenario("read_text_file", ids, reps, [p](benchmark::State &state) {
@@ -176,8 +184,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         for (auto _ : state) {
             auto session = std::make_unique<TranslationSession>();
             watch.start();
-            session->OpenSource(p->sourceText, FileForms::languageText());
+            const bool read = bool(session->OpenSource(p->sourceText, FileForms::languageText()));
             watch.stop();
+            if (!read) {
+                state.SkipWithError("the read failed");
+                break;
+            }
         }
     });
     const QByteArray textBytes = in.module.sourceText();
