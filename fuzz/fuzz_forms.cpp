@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The same bytes merged onto a small source of their own.
     TranslationSession merged;
     for (int id = 0; id < 4; ++id)
-        merged.AddLanguageString(true, QString::number(id), QStringLiteral("text"));
+        merged.Records.AddLanguageString(true, QString::number(id), QStringLiteral("text"));
     merged.SourceCount = merged.EmptyDestCount = merged.RecordCount();
     const int records = merged.RecordCount();
     if (merged.MergeDestination(path, form))

@@ -29,16 +29,6 @@ void TranslationSession::Reset()
     SetHeaderCaptions();
 }
 
-AddOutcome TranslationSession::AddLanguageString(bool isSource, const QString &id, const QString &text)
-{
-    const LanguageBoxes before = Language;
-    const AddOutcome outcome = FileForms::addLoadedString(isSource, id, text, Records, Language);
-    announceBoxes(before, BoxMoment::Reading);
-    if (outcome.kind == AddOutcome::Appended || outcome.kind == AddOutcome::Merged)
-        emit rowsChanged(outcome.row, outcome.row);
-    return outcome;
-}
-
 FormRead TranslationSession::Read(const QString &fileName, const FileForm &form, bool isSource)
 {
     // What the observers were last told of the boxes.

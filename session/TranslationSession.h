@@ -58,9 +58,6 @@ public:
     // Announces the reset, then each box that had a text.
     void Reset();
 
-    // One loaded string, under the reading rules of the file forms.
-    AddOutcome AddLanguageString(bool isSource, const QString &id, const QString &text);
-
     // The read step of an open, in the form given: a source read fills the
     // (reset) table, a destination read replaces its destination texts. A
     // read that fails part way resets the session. Each box is announced as

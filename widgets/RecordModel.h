@@ -20,8 +20,6 @@ public:
 
     explicit RecordModel(TranslationSession &session, QObject *parent = nullptr);
 
-    const RecordTable &table() const { return m_table; }
-
     // True while the captions are shown as the fixed header (records exist).
     bool hasFixedHeader() const { return m_shownFixed; }
     int gridRow(const QModelIndex &index) const;

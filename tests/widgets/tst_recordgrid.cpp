@@ -35,10 +35,11 @@ struct Fixture
         window.resize(760, 340);
         window.show();
     }
+    // Opens a source of n records, ID 100 + i and text "text <i>", as the
+    // window's open does: the session reads, the model catches up once.
     void addRecords(int n)
     {
-        for (int i = 1; i <= n; ++i)
-            session.AddLanguageString(true, QString::number(100 + i), QStringLiteral("text %1").arg(i));
+        QVERIFY(session.OpenSource(textFile(QStringLiteral("records.txt"), 100, n, QStringLiteral("text "))).ok);
     }
     // A language text file of count lines: ID first + i, text prefix + i.
     QString textFile(const QString &name, int first, int count, const QString &prefix)
@@ -187,7 +188,11 @@ void TestRecordGrid::headerFixesAndReturns()
 {
     Fixture f;
     QSignalSpy clicks(&f.grid, &RecordGrid::cellClick);
-    f.session.AddLanguageString(true, QStringLiteral("7001"), QStringLiteral("dropped"));
+    // A source's reserved strings are no records.
+    QVERIFY(f.session.OpenSource(TestIo::writeFixtureFile(
+                                     f.files.filePath(QStringLiteral("reserved.txt")),
+                                     TestIo::languageText(TestIo::textLine(QStringLiteral("7001"), QStringLiteral("dropped")))))
+                .ok);
     QVERIFY(!f.model.hasFixedHeader());
     f.addRecords(1);
     QVERIFY(f.model.hasFixedHeader());
@@ -317,7 +322,7 @@ void TestRecordGrid::mutationsRepaint()
     Fixture f;
     f.addRecords(4);
     f.grid.SelectRow(4);
-    f.session.AddLanguageString(false, QStringLiteral("101"), QStringLiteral("eins"));
+    QVERIFY(f.session.MergeDestination(f.textFile(QStringLiteral("dest.txt"), 100, 1, QStringLiteral("eins"))).ok);
     QCOMPARE(f.pixel(1), QColor(255, 251, 240));
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
     f.session.SetMark(3, MarkAutoFilled);
