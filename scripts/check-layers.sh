@@ -12,6 +12,7 @@ cd "$root"
 
 # The table rows: | `folder/` | layer | what |, in order; rows without a
 # layer (tests, benchmarks, packaging) are not checked.
+# shellcheck disable=SC2016 # the backticks are the table's own, not a command
 mapfile -t rows < <(sed -n 's/^| `\([a-z]*\)\/` | \([a-z]*\) |.*/\1 \2/p' README.md)
 [ ${#rows[@]} -gt 0 ] || { echo "README.md: no layout table rows found" >&2; exit 1; }
 
