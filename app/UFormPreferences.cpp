@@ -55,10 +55,13 @@ TFormPreferences::TFormPreferences(const QList<QAction *> &items, const QString 
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
     ButtonOk->setGeometry(126, 107, 75, 25);
     ButtonOk->setEnabled(false);
+    // Neither button is a default button: Return presses nothing here.
+    ButtonOk->setAutoDefault(false);
 
     ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     ButtonCancel->setGeometry(219, 107, 75, 25);
+    ButtonCancel->setAutoDefault(false);
 
     connect(cb_Actions, &QComboBox::currentIndexChanged, this, [this] { cb_ActionsChange(); });
     connect(HotKey, &HotKeyEdit::changed, this, [this] { HotKeyChange(); });

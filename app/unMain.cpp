@@ -181,7 +181,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     setWindowIcon(QIcon(QStringLiteral(":/qentra/qentra-translator.png")));
     setFont(formFont(11));
 
-    Model = new RecordModel(Records, this);
+    Model = new RecordModel(Session, this);
 
     createActions();
     createMenus();
@@ -570,10 +570,20 @@ void TfrmMain::wireEvents()
     auto *findKeys = new KeyDownHook(this, [this](QObject *s, int key, Qt::KeyboardModifiers mods) {
         Edit_FindKeyDown(s, key, mods);
     });
+    // The language boxes show the session's texts: a typed text goes to the
+    // session before the search runs, a text the session sets (while a
+    // destination is read, or at a reset) is shown and runs the same search.
+    connect(EditLangID, &QLineEdit::textChanged, this,
+            [this](const QString &text) { Session.SetLanguageBox(TranslationSession::Box::LanguageId, text); });
+    connect(EditLangName, &QLineEdit::textChanged, this,
+            [this](const QString &text) { Session.SetLanguageBox(TranslationSession::Box::LanguageName, text); });
     for (QLineEdit *e : {EditLangName, EditLangID, Edit_Find}) {
         e->installEventFilter(findKeys);
         connect(e, &QLineEdit::textChanged, this, [this, e] { Edit_FindChange(e); });
     }
+    connect(&Session, &TranslationSession::boxChanged, this,
+            [this](TranslationSession::Box box, const QString &text) { showLanguageBox(box, text); });
+    connect(&Session, &TranslationSession::reset, this, &TfrmMain::workspaceEmptied);
 
     connect(Splitter1, &PanelSplitter::moved, this, &TfrmMain::OnSplitterMove);
     // FillMemo sets the mark again after its own change of the text.
@@ -614,8 +624,7 @@ void TfrmMain::setBottomHeight(int height)
 
 void TfrmMain::FormCreate()
 {
-    LastSavingAvailable = false;
-    LastSavingToDLL = false;
+    // The session starts with nothing saved.
     sgData->setColumnWidth(ColID, 30);
     sgData->setColumnWidth(ColSource, 350);
     sgData->setColumnWidth(ColDest, 350);
@@ -626,6 +635,7 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::OnSplitterMove()
 {
+    m_laidOutSize = PanelBottom->size();
     AnchorLayout &A = PanelBottom->anchors;
     const int half = PanelBottom->width() / 2;
     const int lowerLimit = memDescription->y() + memDescription->height();
@@ -658,6 +668,11 @@ void TfrmMain::OnSplitterMove()
 
 void TfrmMain::PanelBottomResize()
 {
+    // Only a change of size lays out again: the resize events Qt delivers
+    // when the window is first shown, at the size FormCreate laid out, are
+    // none, so the first layout stays as it was.
+    if (PanelBottom->size() == m_laidOutSize)
+        return;
     OnSplitterMove();
 }
 
@@ -714,30 +729,15 @@ bool TfrmMain::dispatchShortcut(TShortCut key)
 
 // --- record table, window side ---
 
-void TfrmMain::AddLanguageString(bool IsSource, const QString &ID, const QString &Text)
-{
-    const AddOutcome outcome = Session.AddLanguageString(IsSource, ID, Text);
-    Model->announce(outcome);
-    switch (outcome.kind) {
-    case AddOutcome::LanguageId:
-        EditLangID->setText(Text);
-        break;
-    case AddOutcome::LanguageName:
-        EditLangName->setText(Text);
-        break;
-    case AddOutcome::Appended:
-        if (outcome.row == 1)
-            sgData->setCurrentRowSilently(1);
-        break;
-    case AddOutcome::Merged:
-    case AddOutcome::Dropped:
-        break;
-    }
-}
-
 void TfrmMain::ResetWorkspace()
 {
-    // Nothing can be edited, saved or merged until a source has records.
+    // The session empties the work and announces it: workspaceEmptied, the
+    // grid and the language boxes follow, in that order.
+    Session.Reset();
+}
+
+void TfrmMain::workspaceEmptied()
+{
     sgData->setEnabled(false);
     memTranslation->setEnabled(false);
     memEnglish->setEnabled(false);
@@ -754,19 +754,20 @@ void TfrmMain::ResetWorkspace()
     pmi_LastSaving->setEnabled(false);
     EditLangID->setEnabled(false);
     EditLangName->setEnabled(false);
-    // The session forgets the records, boxes, counts and the saving's form;
-    // the grid is told in one step, and the boxes are emptied after it.
-    Model->beginBulk();
-    Session.Reset();
-    Model->endBulk();
-    EditLangID->setText(QString());
-    EditLangName->setText(QString());
-    SetHeaderCaptions();
+}
+
+void TfrmMain::showLanguageBox(TranslationSession::Box box, const QString &text)
+{
+    QLineEdit *edit = box == TranslationSession::Box::LanguageId ? EditLangID : EditLangName;
+    // Only a changed text is set, so the change handler runs when the text
+    // changes and the user's cursor and undo stay put otherwise.
+    if (edit->text() != text)
+        edit->setText(text);
 }
 
 void TfrmMain::SetHeaderCaptions()
 {
-    Model->setHeaderCaptions();
+    Session.SetHeaderCaptions();
 }
 
 int TfrmMain::RecordCount() const
@@ -777,21 +778,6 @@ int TfrmMain::RecordCount() const
 QString TfrmMain::CellText(int row, int col) const
 {
     return Records.CellText(row, col);
-}
-
-void TfrmMain::SetCellText(int row, int col, const QString &text)
-{
-    Model->setCellText(row, col, text);
-}
-
-TranslatedMark TfrmMain::GetMark(int row) const
-{
-    return Records.GetMark(row);
-}
-
-void TfrmMain::SetMark(int row, TranslatedMark mark)
-{
-    Model->setMark(row, mark);
 }
 
 int TfrmMain::CurrentRow() const

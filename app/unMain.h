@@ -48,19 +48,17 @@ public:
     ~TfrmMain() override;
 
     // --- the work this window shows ---
-    // The window is a view of the session: its commands read the widgets,
-    // call the session and show what it gives back.
+    // The session owns the table, the language boxes, the counts and the
+    // last saving; the window calls its operations and follows what it
+    // announces (the grid model its rows, the edit boxes its language texts).
     TranslationSession Session;
 
     // The session's fields under the names the commands share.
-    qint32 &SourceCount = Session.SourceCount;
-    qint32 &EmptyDestCount = Session.EmptyDestCount;
-    bool &LastSavingAvailable = Session.LastSavingAvailable;
-    bool &LastSavingToDLL = Session.LastSavingToDLL;
-    QString &LastSavingFileName = Session.LastSavingFileName;
-    RecordTable &Records = Session.Records;
-    // Resource language of the string tables a DLL saving writes.
-    qint32 StringTableLanguage = 0;
+    const qint32 &SourceCount = Session.SourceCount;
+    const qint32 &EmptyDestCount = Session.EmptyDestCount;
+    const bool &LastSavingAvailable = Session.LastSavingAvailable;
+    const QString &LastSavingFileName = Session.LastSavingFileName;
+    const RecordTable &Records = Session.Records;
 
     // --- components ---
     AnchorPanel *ClientArea = nullptr;
@@ -134,14 +132,10 @@ public:
     // --- record table (the grid's model views the session's table) ---
     RecordModel *Model = nullptr;
 
-    void AddLanguageString(bool IsSource, const QString &ID, const QString &Text);
     void ResetWorkspace();
     void SetHeaderCaptions();
     int RecordCount() const;
     QString CellText(int row, int col) const;
-    void SetCellText(int row, int col, const QString &text);
-    TranslatedMark GetMark(int row) const;
-    void SetMark(int row, TranslatedMark mark);
     int CurrentRow() const;
 
     // --- this window's own handlers ---
@@ -192,11 +186,6 @@ public:
     // way File > Open source language opens it after its dialog, ".dll" as
     // a DLL and any other name as a text file, with the same boxes.
     void OpenSourceFile(const QString &FileName);
-    bool SaveLanguageDLL(const QString &FileName);
-    bool SaveLanguageText(const QString &FileName);
-    // The language boxes' texts into the session, and back after a load.
-    void ReadLanguageBoxes();
-    void ShowLanguageBoxes();
     void pmi_SaveToTextClick(QObject *Sender);
     void pmi_ExportToDLLClick(QObject *Sender);
     void pmi_LastSavingClick(QObject *Sender);
@@ -213,6 +202,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What the window does when the session empties the work: nothing can be
+    // edited, saved or merged until a source with records is open.
+    void workspaceEmptied();
+    void showLanguageBox(TranslationSession::Box box, const QString &text);
+    bool openLanguage(const FileForm &form, bool IsSource, const QString &title);
+    bool readLanguage(const FileForm &form, bool IsSource, const QString &fileName);
+    bool reportSaving(const TranslationSession::Saved &saved, const FileForm &form);
     void createMenus();
     void createActions();
     void createPanelTop();
@@ -227,6 +223,8 @@ private:
     QPushButton *actionButton(QAction *action, const char *name, QWidget *parent);
 
     int m_bottomHeight = PanelBottomDesignHeight;
+    // PanelBottom's size at its last layout.
+    QSize m_laidOutSize;
     // The destination text memTranslation shows as FillMemo left it, and its
     // row; cleared by the first change of the memo's text.
     struct ShownRecord

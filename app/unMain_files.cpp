@@ -3,9 +3,7 @@
 // dialogs, messages, the busy cursor and the hidden grid.
 #include "app/unMain.h"
 #include "session/FileForms.h"
-#include "session/SaveRules.h"
 #include "widgets/RecordGrid.h"
-#include "widgets/RecordModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,10 +13,9 @@
 #include <QStatusBar>
 
 #include <new>
+#include <optional>
 
 namespace {
-
-const QString DllFilter = QStringLiteral("Language DLL (*.dll)|*.dll");
 
 // The hourglass for as long as a reader or writer works; restored however
 // the work ends, so a message box afterwards never shows it.
@@ -31,27 +28,18 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-// Keeps the grid out of sight and its model quiet while the session reads a
-// file into the table; the grid catches up once, when the load ends.
+// Keeps the grid out of sight while the session reads a file into the
+// table; the grid catches up once, when the read ends.
 class HiddenGrid
 {
 public:
-    HiddenGrid(RecordGrid *grid, RecordModel *model) : m_grid(grid), m_model(model)
-    {
-        m_grid->hide();
-        m_model->beginBulk();
-    }
-    ~HiddenGrid()
-    {
-        m_model->endBulk();
-        m_grid->show();
-    }
+    explicit HiddenGrid(RecordGrid *grid) : m_grid(grid) { m_grid->hide(); }
+    ~HiddenGrid() { m_grid->show(); }
     HiddenGrid(const HiddenGrid &) = delete;
     HiddenGrid &operator=(const HiddenGrid &) = delete;
 
 private:
     RecordGrid *m_grid;
-    RecordModel *m_model;
 };
 
 // A name the dialog returned that is worth reading: an existing file, not a
@@ -72,7 +60,6 @@ void TfrmMain::pmi_OpenSourceFromDLLClick(QObject *Sender)
     ResetWorkspace();
     if (!LoadLanguageDLL(true))
         return;
-    Session.SourceOpened();
     UpdateCommandState();
     UpdateStatusBar();
 }
@@ -83,18 +70,19 @@ void TfrmMain::pmi_OpenSourceFromTextClick(QObject *Sender)
     ResetWorkspace();
     if (!LoadLanguageText(true))
         return;
-    Session.SourceOpened();
     UpdateCommandState();
     UpdateStatusBar();
 }
 
+// No UpdateCommandState here: after a destination DLL the selection stays
+// where it was (the text reader selects the first record itself).
 void TfrmMain::pmi_OpenDestFromDLLClick(QObject *Sender)
 {
     Q_UNUSED(Sender)
     if (!LoadLanguageDLL(false))
         return;
-    Session.DestinationOpened();
-    pmi_LastSaving->setEnabled(false);
+    // The session forgot the saving: it is not repeated onto this destination.
+    pmi_LastSaving->setEnabled(LastSavingAvailable);
     UpdateStatusBar();
 }
 
@@ -103,19 +91,7 @@ void TfrmMain::pmi_OpenDestFromTextClick(QObject *Sender)
     Q_UNUSED(Sender)
     if (!LoadLanguageText(false))
         return;
-    Session.DestinationOpened();
-    pmi_LastSaving->setEnabled(false);
-    UpdateStatusBar();
-}
-
-void TfrmMain::OpenSourceFile(const QString &FileName)
-{
-    ResetWorkspace();
-    const bool dll = FileName.endsWith(QStringLiteral(".dll"), Qt::CaseInsensitive);
-    if (!(dll ? LoadLanguageDLL(true, FileName) : LoadLanguageText(true, FileName)))
-        return;
-    Session.SourceOpened();
-    UpdateCommandState();
+    pmi_LastSaving->setEnabled(LastSavingAvailable);
     UpdateStatusBar();
 }
 
@@ -137,119 +113,78 @@ void TfrmMain::UpdateStatusBar()
     panel1->setText(Session.EmptyDestStatusText());
 }
 
-void TfrmMain::ReadLanguageBoxes()
-{
-    Session.Language = {EditLangID->text(), EditLangName->text()};
-}
-
-void TfrmMain::ShowLanguageBoxes()
-{
-    // Only a changed text is set, so the user's cursor and undo stay put.
-    if (EditLangID->text() != Session.Language.id)
-        EditLangID->setText(Session.Language.id);
-    if (EditLangName->text() != Session.Language.name)
-        EditLangName->setText(Session.Language.name);
-}
-
 // --- readers ----------------------------------------------------------------
 
-bool TfrmMain::LoadLanguageDLL(bool IsSource)
+// The dialog, then the session's open or merge with the grid hidden. The
+// session counts; the language boxes follow it while the file is read.
+bool TfrmMain::openLanguage(const FileForm &form, bool IsSource, const QString &title)
 {
-    odRead.title = IsSource ? QStringLiteral("Open source language DLL") : QStringLiteral("Open dest language DLL");
-    odRead.filter = DllFilter;
+    odRead.title = title;
+    odRead.filter = form.openFilter();
     const QString fileName = DialogSeam::openFile(this, odRead);
     if (fileName.isEmpty() || !isExistingFile(fileName))
         return false;
-    return LoadLanguageDLL(IsSource, fileName);
+    return readLanguage(form, IsSource, fileName);
 }
 
-bool TfrmMain::LoadLanguageDLL(bool IsSource, const QString &FileName)
+// The read of an open for a name already chosen: the dialog's, or one named
+// on the command line (which gets the reader's box even when it is missing,
+// since the user typed it).
+bool TfrmMain::readLanguage(const FileForm &form, bool IsSource, const QString &fileName)
 {
-    ReadLanguageBoxes();
-    FormRead read;
+    Result read;
     {
-        HiddenGrid hidden(sgData, Model);
-        read = Session.Read(FileName, FileForms::languageDll(), IsSource);
-        // Still hidden: the boxes change as part of the load.
-        ShowLanguageBoxes();
+        std::optional<BusyCursor> busy;
+        if (&form == &FileForms::languageText())
+            busy.emplace();
+        HiddenGrid hidden(sgData);
+        read = IsSource ? Session.OpenSource(fileName, form) : Session.MergeDestination(fileName, form);
     }
-    if (!read.result) {
-        DialogSeam::showError(this, read.result.message);
+    if (!read) {
+        DialogSeam::showError(this, read.message);
         return false;
     }
     return true;
+}
+
+bool TfrmMain::LoadLanguageDLL(bool IsSource)
+{
+    return openLanguage(FileForms::languageDll(), IsSource,
+                        IsSource ? QStringLiteral("Open source language DLL")
+                                 : QStringLiteral("Open dest language DLL"));
 }
 
 bool TfrmMain::LoadLanguageText(bool IsSource)
 {
-    odRead.title =
-        IsSource ? QStringLiteral("Open source language text") : QStringLiteral("Open dest language text");
-    odRead.filter = QStringLiteral("Text files (*.txt)|*.txt");
-    const QString fileName = DialogSeam::openFile(this, odRead);
-    if (fileName.isEmpty() || !isExistingFile(fileName))
+    if (!openLanguage(FileForms::languageText(), IsSource,
+                      IsSource ? QStringLiteral("Open source language text")
+                               : QStringLiteral("Open dest language text")))
         return false;
-    return LoadLanguageText(IsSource, fileName);
-}
-
-bool TfrmMain::LoadLanguageText(bool IsSource, const QString &FileName)
-{
-    ReadLanguageBoxes();
-    FormRead read;
-    {
-        BusyCursor busy;
-        HiddenGrid hidden(sgData, Model);
-        read = Session.Read(FileName, FileForms::languageText(), IsSource);
-        ShowLanguageBoxes();
-    }
-    if (!read.result) {
-        // The session dropped a half-read language; the window follows.
-        if (read.failedPartWay)
-            ResetWorkspace();
-        DialogSeam::showError(this, read.result.message);
-        return false;
-    }
     UpdateCommandState();
     return true;
 }
 
-// --- writers ----------------------------------------------------------------
-
-bool TfrmMain::SaveLanguageDLL(const QString &FileName)
+bool TfrmMain::LoadLanguageDLL(bool IsSource, const QString &FileName)
 {
-    if (RecordCount() == 0) {
-        DialogSeam::showPlain(this, QStringLiteral("There is no data to export."));
+    return readLanguage(FileForms::languageDll(), IsSource, FileName);
+}
+
+bool TfrmMain::LoadLanguageText(bool IsSource, const QString &FileName)
+{
+    if (!readLanguage(FileForms::languageText(), IsSource, FileName))
         return false;
-    }
-    StringTableLanguage = 1;
-    ReadLanguageBoxes();
-    TranslationSession::Saved saved;
-    {
-        BusyCursor busy;
-        saved = Session.Write(FileName, FileForms::languageDll());
-    }
-    if (!saved.result) {
-        // Written whole or not at all: the previous file is still there, and
-        // the caller must not remember this as a saving.
-        ShowFailure(saved.result.message);
-        return false;
-    }
+    UpdateCommandState();
     return true;
 }
 
-bool TfrmMain::SaveLanguageText(const QString &FileName)
+void TfrmMain::OpenSourceFile(const QString &FileName)
 {
-    ReadLanguageBoxes();
-    TranslationSession::Saved saved;
-    {
-        BusyCursor busy;
-        saved = Session.Write(FileName, FileForms::languageText());
-    }
-    if (!saved.result) {
-        DialogSeam::showError(this, saved.result.message);
-        return false;
-    }
-    Model->rowsChanged(saved.markedRows);
-    return true;
+    ResetWorkspace();
+    const bool dll = FileName.endsWith(QStringLiteral(".dll"), Qt::CaseInsensitive);
+    if (!(dll ? LoadLanguageDLL(true, FileName) : LoadLanguageText(true, FileName)))
+        return;
+    UpdateCommandState();
+    UpdateStatusBar();
 }
 
 // --- save commands ----------------------------------------------------------
@@ -257,11 +192,26 @@ bool TfrmMain::SaveLanguageText(const QString &FileName)
 // The box check every save command starts with; false ends the command.
 static bool languageBoxesFilled(TfrmMain *w)
 {
-    w->ReadLanguageBoxes();
     const Result boxes = w->Session.CheckLanguageBoxes();
     if (!boxes)
         DialogSeam::showError(w, boxes.message);
     return bool(boxes);
+}
+
+// A failed save leaves the previous file whole and the remembered saving as
+// it was. The DLL writer's own messages come in a plain box; what else goes
+// wrong there reaches the general failure box.
+bool TfrmMain::reportSaving(const TranslationSession::Saved &saved, const FileForm &form)
+{
+    if (saved.result)
+        return true;
+    if (&form != &FileForms::languageDll())
+        DialogSeam::showError(this, saved.result.message);
+    else if (RecordCount() == 0)
+        DialogSeam::showPlain(this, saved.result.message);
+    else
+        ShowFailure(saved.result.message);
+    return false;
 }
 
 void TfrmMain::pmi_SaveToTextClick(QObject *Sender)
@@ -269,23 +219,22 @@ void TfrmMain::pmi_SaveToTextClick(QObject *Sender)
     Q_UNUSED(Sender)
     if (!languageBoxesFilled(this))
         return;
+    const FileForm &form = FileForms::languageText();
     sdSave.title = QStringLiteral("Save as text file");
-    sdSave.filter = QStringLiteral("Text CSV files (*.txt)|*.txt");
+    sdSave.filter = form.dialogFilter;
     const QString chosen = DialogSeam::saveFile(this, sdSave);
     if (chosen.isEmpty())
         return;
-    const QString fileName = ensureExtension(chosen, QStringLiteral(".txt"));
-    bool saved = false;
+    TranslationSession::Saved saved;
     try {
-        saved = SaveLanguageText(fileName);
+        BusyCursor busy;
+        saved = Session.SaveAs(chosen, form);
     } catch (const std::bad_alloc &) {
         DialogSeam::showError(this, QStringLiteral("The file cannot be saved"));
         return;
     }
-    if (!saved)
-        return;
-    Session.RememberSaving(FileForms::languageText());
-    pmi_LastSaving->setEnabled(true);
+    if (reportSaving(saved, form))
+        pmi_LastSaving->setEnabled(LastSavingAvailable);
 }
 
 void TfrmMain::pmi_ExportToDLLClick(QObject *Sender)
@@ -293,15 +242,19 @@ void TfrmMain::pmi_ExportToDLLClick(QObject *Sender)
     Q_UNUSED(Sender)
     if (!languageBoxesFilled(this))
         return;
+    const FileForm &form = FileForms::languageDll();
     sdSave.title = QStringLiteral("Save as language DLL");
-    sdSave.filter = DllFilter;
+    sdSave.filter = form.dialogFilter;
     const QString chosen = DialogSeam::saveFile(this, sdSave);
     if (chosen.isEmpty())
         return;
-    if (!SaveLanguageDLL(ensureExtension(chosen, QStringLiteral(".dll"))))
-        return;
-    Session.RememberSaving(FileForms::languageDll());
-    pmi_LastSaving->setEnabled(true);
+    TranslationSession::Saved saved;
+    {
+        BusyCursor busy;
+        saved = Session.SaveAs(chosen, form);
+    }
+    if (reportSaving(saved, form))
+        pmi_LastSaving->setEnabled(LastSavingAvailable);
 }
 
 void TfrmMain::pmi_LastSavingClick(QObject *Sender)
@@ -309,12 +262,15 @@ void TfrmMain::pmi_LastSavingClick(QObject *Sender)
     Q_UNUSED(Sender)
     if (!languageBoxesFilled(this))
         return;
-    if (!LastSavingAvailable)
+    if (!LastSavingAvailable || !Session.LastSavingForm)
         return;
     // The remembered saving stays as it is whatever this one gives: a failed
-    // repeat may simply be tried again. The window saves only these two forms.
-    if (Session.LastSavingForm == &FileForms::languageDll())
-        SaveLanguageDLL(LastSavingFileName);
-    else
-        SaveLanguageText(LastSavingFileName);
+    // repeat may simply be tried again.
+    const FileForm &form = *Session.LastSavingForm;
+    TranslationSession::Saved saved;
+    {
+        BusyCursor busy;
+        saved = Session.RepeatLastSaving();
+    }
+    reportSaving(saved, form);
 }

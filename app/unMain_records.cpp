@@ -5,7 +5,6 @@
 #include "records/LineBreaks.h"
 #include "records/Navigation.h"
 #include "widgets/RecordGrid.h"
-#include "widgets/RecordModel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -87,8 +86,8 @@ void TfrmMain::StoreCurrentRecord()
     // The memo cannot show every text as it is (a trailing escape, a lone CR,
     // U+2028); what nobody edited is stored back unchanged.
     const bool unedited = m_unedited && m_unedited->row == r;
-    SetCellText(r, ColDest, unedited ? m_unedited->text : LineBreaks::fromMemo(memoText(memTranslation)));
-    SetMark(r, MarkTranslated);
+    Session.SetCellText(r, ColDest, unedited ? m_unedited->text : LineBreaks::fromMemo(memoText(memTranslation)));
+    Session.SetMark(r, MarkTranslated);
 }
 
 void TfrmMain::SelectRow(int row)
@@ -132,7 +131,7 @@ void TfrmMain::Action_Save_Next_EmptyExecute(QObject *Sender)
     Q_UNUSED(Sender)
     StoreCurrentRecord();
     if (CurrentRow() >= 1)
-        SetMark(CurrentRow(), MarkTranslated);
+        Session.SetMark(CurrentRow(), MarkTranslated);
     // As if the user had invoked it: a disabled action does not run.
     if (Action_Next_Empty->isEnabled())
         Action_Next_Empty->trigger();
@@ -143,7 +142,7 @@ void TfrmMain::Action_Save_NextExecute(QObject *Sender)
     Q_UNUSED(Sender)
     StoreCurrentRecord();
     if (CurrentRow() >= 1)
-        SetMark(CurrentRow(), MarkTranslated);
+        Session.SetMark(CurrentRow(), MarkTranslated);
     if (Action_Next->isEnabled())
         Action_Next->trigger();
 }
@@ -192,5 +191,5 @@ void TfrmMain::AutoFillTheSameRecords1Click(QObject *Sender)
 void TfrmMain::AutoFillSameRecords()
 {
     // Only cells and marks change: the memos keep what they show.
-    Model->rowsChanged(::AutoFillSameRecords(Records));
+    Session.AutoFill();
 }

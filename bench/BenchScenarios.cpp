@@ -157,8 +157,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         for (auto _ : state) {
             auto session = std::make_unique<TranslationSession>();
             watch.start();
-            session->OpenSource(p->sourceDll, FileForms::languageDll());
+            const bool read = bool(session->OpenSource(p->sourceDll, FileForms::languageDll()));
             watch.stop();
+            if (!read) {
+                state.SkipWithError("the read failed");
+                break;
+            }
         }
     });
     const QByteArray dllBytes = in.module.sourceDll();
@@ -167,8 +171,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         for (auto _ : state) {
             auto table = std::make_unique<RecordTable>();
             watch.start();
-            readLanguageDllBytes(dllBytes, p->sourceDll, sinkInto(*table, true));
+            const bool read = bool(readLanguageDllBytes(dllBytes, p->sourceDll, sinkInto(*table, true)));
             watch.stop();
+            if (!read) {
+                state.SkipWithError("the read failed");
+                break;
+            }
         }
     });
     registerScenario("read_text_file", ids, reps, [p](benchmark::State &state) {
@@ -176,8 +184,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         for (auto _ : state) {
             auto session = std::make_unique<TranslationSession>();
             watch.start();
-            session->OpenSource(p->sourceText, FileForms::languageText());
+            const bool read = bool(session->OpenSource(p->sourceText, FileForms::languageText()));
             watch.stop();
+            if (!read) {
+                state.SkipWithError("the read failed");
+                break;
+            }
         }
     });
     const QByteArray textBytes = in.module.sourceText();
@@ -198,8 +210,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            session.MergeDestination(p->destDll, FileForms::languageDll());
+            const bool merged = bool(session.MergeDestination(p->destDll, FileForms::languageDll()));
             watch.stop();
+            if (!merged) {
+                state.SkipWithError("the merge failed");
+                break;
+            }
         }
         if (session.EmptyDestCount != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
@@ -210,8 +226,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
         Stopwatch watch(state);
         for (auto _ : state) {
             watch.start();
-            session.MergeDestination(p->destText, FileForms::languageText());
+            const bool merged = bool(session.MergeDestination(p->destText, FileForms::languageText()));
             watch.stop();
+            if (!merged) {
+                state.SkipWithError("the merge failed");
+                break;
+            }
         }
         if (session.EmptyDestCount != p->expectedEmpty)
             state.SkipWithError("the merge left another number of empty records");
@@ -318,8 +338,12 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
             Stopwatch watch(state);
             for (auto _ : state) {
                 watch.start();
-                session.MergeDestination(in, *form);
+                const bool merged = bool(session.MergeDestination(in, *form));
                 watch.stop();
+                if (!merged) {
+                    state.SkipWithError("the merge failed");
+                    break;
+                }
             }
             if (session.EmptyDestCount != p->expectedEmpty)
                 state.SkipWithError("the merge left another number of empty records");

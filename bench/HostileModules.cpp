@@ -193,10 +193,12 @@ QString registerScenarios(int repetitions)
             for (auto _ : state) {
                 int count = 0;
                 watch.start();
-                readLanguageDllBytes(p->bytes, QStringLiteral("hostile.dll"),
-                                     [&count](const QString &, const QString &) { ++count; });
+                // Most of these modules are refused; only the time counts.
+                const Result read = readLanguageDllBytes(p->bytes, QStringLiteral("hostile.dll"),
+                                                         [&count](const QString &, const QString &) { ++count; });
                 watch.stop();
                 benchmark::DoNotOptimize(count);
+                benchmark::DoNotOptimize(read.ok);
             }
         });
     }

@@ -106,16 +106,14 @@ std::unique_ptr<TfrmMain> windowWithTwoEmpty(benchmark::State &state, SizeInputs
         return nullptr;
     const int last = w->RecordCount();
     for (int row = 1; row <= last; ++row) {
-        TranslationRecord &r = w->Records.record(row);
         if (row == 1 || row == last) {
-            r.dest.clear();
-            r.mark = MarkNone;
-        } else if (r.dest.isEmpty()) {
-            r.dest = QStringLiteral("x");
-            r.mark = MarkTranslated;
+            w->Session.SetCellText(row, ColDest, QString());
+            w->Session.SetMark(row, MarkNone);
+        } else if (w->Records.record(row).dest.isEmpty()) {
+            w->Session.SetCellText(row, ColDest, QStringLiteral("x"));
+            w->Session.SetMark(row, MarkTranslated);
         }
     }
-    w->Model->allChanged();
     w->SelectRow(1);
     settle();
     return w;
@@ -162,8 +160,8 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
                 state.SkipWithError("F2 did not store the first record and move to the last");
                 return;
             }
-            w->SetCellText(1, ColDest, QString());
-            w->SetMark(1, MarkNone);
+            w->Session.SetCellText(1, ColDest, QString());
+            w->Session.SetMark(1, MarkNone);
             w->SelectRow(1);
             settle();
         }
@@ -174,7 +172,7 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
         if (!w)
             return;
         // Only the last record is empty.
-        w->SetCellText(1, ColDest, QStringLiteral("x"));
+        w->Session.SetCellText(1, ColDest, QStringLiteral("x"));
         const int last = w->RecordCount();
         Stopwatch watch(state);
         for (auto _ : state) {
@@ -237,12 +235,10 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
             watch.stop();
             int filled = 0;
             for (int row : emptyRows) {
-                TranslationRecord &r = w->Records.record(row);
-                filled += r.dest.isEmpty() ? 0 : 1;
-                r.dest.clear();
-                r.mark = MarkNone;
+                filled += w->Records.record(row).dest.isEmpty() ? 0 : 1;
+                w->Session.SetCellText(row, ColDest, QString());
+                w->Session.SetMark(row, MarkNone);
             }
-            w->Model->allChanged();
             settle();
             if (filled == 0) {
                 state.SkipWithError("auto-fill filled nothing");

@@ -2,11 +2,11 @@
 #include <QString>
 #include <utility>
 
-// Errors in the core are values: the window turns the message into the box
+// Errors in the core are values, never to be dropped unread: the window turns the message into the box
 // the command calls for, the command line prints it. The message is the
 // user's fixed text; the reason, when there is one, says what exactly was
 // wrong (which structure, which offset) for those who look closer.
-struct Result
+struct [[nodiscard]] Result
 {
     bool ok = true;
     QString message;

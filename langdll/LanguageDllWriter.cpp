@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::uint32_t RtString = 6;
 constexpr std::uint32_t SubdirectoryBit = 0x80000000u;
-constexpr std::uint16_t StringTableLanguage = 1;
+constexpr std::uint16_t StringTableLanguage = DllStringTableLanguage;
 constexpr int LangIdBlock = StringTable::blockOfId(7000);
 constexpr int MaxEntryUnits = 0xFFFF;
 constexpr std::uint64_t MaxImageSize = 0xFFFFFFFFull;

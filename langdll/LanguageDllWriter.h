@@ -3,6 +3,10 @@
 #include "common/Result.h"
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+
+// The resource language of every string table written.
+inline constexpr std::uint16_t DllStringTableLanguage = 1;
 
 struct DllImage
 {

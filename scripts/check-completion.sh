@@ -13,10 +13,22 @@ source /usr/share/bash-completion/bash_completion
 # shellcheck disable=SC1090
 source "$completion"
 
+# The completion asks the program for its forms, as it does when installed.
+PATH="$(dirname "$program"):$PATH"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch en.dll DE.DLL de.txt fr.po fr.pot it.xlf it.xliff notes.md picture.png
+
+# A file of each form the help lists (the first also in upper case), and two
+# that are none: what a file argument offers is every form's file and the
+# folder.
+mapfile -t extensions < <("$program" --help | sed -n 's/^  \(\.[a-z0-9]*\(, \.[a-z0-9]*\)*\)  .*/\1/p' | tr -d ' ' | tr ',' '\n')
+[ ${#extensions[@]} -gt 1 ] || { echo "no forms listed by $program --help" >&2; exit 1; }
+form_files=(UPPER"${extensions[0]^^}")
+for ext in "${extensions[@]}"; do
+    form_files+=("form$ext")
+done
+touch "${form_files[@]}" notes.md picture.png
 mkdir sub
 
 # Prints, sorted and on one line, what completing LINE (up to its end) offers.
@@ -61,14 +73,15 @@ for line in "${usage[@]}"; do
 done
 expect 'qentra-lang m' 'merge'
 expect 'qentra-lang --version ' ''
-expect 'qentra-lang dump ' 'DE.DLL de.txt en.dll fr.po fr.pot it.xlf it.xliff sub'
-expect 'qentra-lang stats en.dll ' 'DE.DLL de.txt en.dll fr.po fr.pot it.xlf it.xliff sub'
+files="$(sorted "${form_files[@]}" sub)"
+expect 'qentra-lang dump ' "$files"
+expect 'qentra-lang stats en.dll ' "$files"
 expect 'qentra-lang merge en.dll --' '-- --auto-fill --help --lang-id --lang-name --no-fuzzy-matching'
-expect 'qentra-lang merge en.dll -o ' 'DE.DLL de.txt en.dll fr.po fr.pot it.xlf it.xliff sub'
+expect 'qentra-lang merge en.dll -o ' "$files"
 expect 'qentra-lang merge en.dll --lang-name ' ''
 expect 'qentra-lang merge --lang-id 1031 en.dll de.txt -o de.dll --auto' '--auto-fill'
 expect 'qentra-lang merge -- -' ''
-expect 'qentra-lang check en.dll de.txt --json ' 'DE.DLL de.txt en.dll fr.po fr.pot it.xlf it.xliff sub'
+expect 'qentra-lang check en.dll de.txt --json ' "$files"
 expect 'qentra-lang check en.dll --checks escapes,p' 'escapes,placeholders escapes,punctuation'
 expect 'qentra-lang merge en.dll --checks ' ''
 # The names of the checks, as the help lists them below "The checks:".

@@ -3,8 +3,4 @@
 # (the "sanitize" presets) into build-sanitize/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
-"$root/scripts/install-deps.sh"
-cmake --preset sanitize
-cmake --build --preset sanitize -j"$(nproc)"
-ctest --preset sanitize --no-tests=error -j"$(nproc)"
+QENTRA_PRESET=sanitize exec "$root/scripts/test.sh"

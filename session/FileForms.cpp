@@ -10,16 +10,23 @@
 
 namespace {
 
-// The readers of both native forms stream their strings; the reserved ones
-// fill the boxes, every other one goes into the table.
+struct Listening
+{
+    const LanguageBoxes *boxes;
+    FileForms::BoxListener::Heard heard;
+};
+
+QList<Listening> &listeners()
+{
+    static QList<Listening> all;
+    return all;
+}
+
+// The readers of both native forms stream their strings into the session.
 StringSink intoSession(bool isSource, RecordTable &table, LanguageBoxes &boxes)
 {
     return [isSource, &table, &boxes](const QString &id, const QString &text) {
-        switch (table.AddLanguageString(isSource, id, text).kind) {
-        case AddOutcome::LanguageId: boxes.id = text; break;
-        case AddOutcome::LanguageName: boxes.name = text; break;
-        default: break;
-        }
+        FileForms::addLoadedString(isSource, id, text, table, boxes);
     };
 }
 
@@ -65,16 +72,11 @@ DestinationRead updateInterchange(const QString &fileName, InterchangeRead read,
     return out;
 }
 
-bool isTemplateName(const QString &fileName)
-{
-    return fileName.endsWith(QStringLiteral(".pot"), Qt::CaseInsensitive);
-}
-
-InterchangeWriteOptions writeOptions(const QString &fileName, const QString &sourceFileName)
+InterchangeWriteOptions writeOptions(const QString &fileName, const QString &sourceFileName, bool templateOnly)
 {
     InterchangeWriteOptions options;
     options.originalName = QFileInfo(sourceFileName.isEmpty() ? fileName : sourceFileName).fileName();
-    options.templateOnly = isTemplateName(fileName);
+    options.templateOnly = templateOnly;
     return options;
 }
 
@@ -105,82 +107,131 @@ Result scanInterchange(const InterchangeRead &read, bool templateFile, const Str
     return Result::success();
 }
 
-QList<FileForm> makeRegistry()
-{
-    QList<FileForm> forms = {
-        {QStringLiteral("Language DLL"), {QStringLiteral(".dll")}, readDll,
-         [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes, const QString &) {
-             return saveLanguageDll(fileName, table, boxes.id, boxes.name);
-         },
-         readLanguageDll, false, {}, {}},
-        {QStringLiteral("Language text file"), {QStringLiteral(".txt")}, readText,
-         [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes, const QString &) {
-             return saveLanguageText(fileName, table, boxes.id, boxes.name);
-         },
-         [](const QString &fileName, const StringSink &sink) { return readLanguageText(fileName, sink).result; },
-         true, {}, {}},
-        // A .pot name is a template: source texts only, no translations,
-        // no fuzzy flags, no boxes. PO and XLIFF keep the marks themselves
-        // (fuzzy, needs review), so a write leaves them as they are.
-        {QStringLiteral("gettext PO"), {QStringLiteral(".po"), QStringLiteral(".pot")},
-         [](const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes) {
-             return readInterchange(readPoFile(fileName), isSource, table, boxes);
-         },
-         [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
-            const QString &sourceFileName) {
-             return savePoFile(fileName, table, boxes.id, boxes.name, writeOptions(fileName, sourceFileName));
-         },
-         [](const QString &fileName, const StringSink &sink) {
-             return scanInterchange(readPoFile(fileName), isTemplateName(fileName), sink);
-         },
-         false, {}, {}},
-        {QStringLiteral("XLIFF 1.2"), {QStringLiteral(".xlf"), QStringLiteral(".xliff")},
-         [](const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes) {
-             return readInterchange(readXliffFile(fileName), isSource, table, boxes);
-         },
-         [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
-            const QString &sourceFileName) {
-             return saveXliffFile(fileName, table, boxes.id, boxes.name, writeOptions(fileName, sourceFileName));
-         },
-         [](const QString &fileName, const StringSink &sink) {
-             return scanInterchange(readXliffFile(fileName), false, sink);
-         },
-         false, {}, {}},
-    };
-    FileForm &po = forms[2];
-    po.readDestination = [](const QString &fileName, RecordTable &table, LanguageBoxes &boxes,
-                            const UpdateOptions &options) {
-        return updateInterchange(fileName, readPoFile(fileName), table, boxes, options);
-    };
-    po.writeCarrying = [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
-                          const QString &sourceFileName, const InterchangeDocument &carried) {
-        const InterchangeWriteOptions options = writeOptions(fileName, sourceFileName);
-        const InterchangeRead doc = carriedDocument(table, boxes, options, carried);
-        return doc.result ? savePoFile(fileName, doc.document, options) : doc.result;
-    };
-    FileForm &xlf = forms[3];
-    xlf.readDestination = [](const QString &fileName, RecordTable &table, LanguageBoxes &boxes,
-                             const UpdateOptions &options) {
-        return updateInterchange(fileName, readXliffFile(fileName), table, boxes, options);
-    };
-    xlf.writeCarrying = [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
-                           const QString &sourceFileName, const InterchangeDocument &carried) {
-        const InterchangeWriteOptions options = writeOptions(fileName, sourceFileName);
-        const InterchangeRead doc = carriedDocument(table, boxes, options, carried);
-        return doc.result ? saveXliffFile(fileName, doc.document, options) : doc.result;
-    };
-    return forms;
-}
-
+// Every form the program reads and writes, with what it tells about itself.
+// A new form is one entry here, its reader and writer in their own files.
 const QList<FileForm> &registry()
 {
-    static const QList<FileForm> forms = makeRegistry();
+    static const QList<FileForm> forms = {
+        {
+            .name = QStringLiteral("Language DLL"),
+            .extensions = {QStringLiteral(".dll")},
+            .read = readDll,
+            .write = [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
+                        const QString &) { return saveLanguageDll(fileName, table, boxes.id, boxes.name); },
+            .scan = readLanguageDll,
+            .dialogFilter = QStringLiteral("Language DLL (*.dll)|*.dll"),
+            .help = QStringLiteral("language DLL"),
+            .stringTableLanguage = DllStringTableLanguage,
+        },
+        {
+            .name = QStringLiteral("Language text file"),
+            .extensions = {QStringLiteral(".txt")},
+            .read = readText,
+            .write = [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
+                        const QString &) { return saveLanguageText(fileName, table, boxes.id, boxes.name); },
+            .scan = [](const QString &fileName,
+                       const StringSink &sink) { return readLanguageText(fileName, sink).result; },
+            .marksWritten = true,
+            .dialogFilter = QStringLiteral("Text CSV files (*.txt)|*.txt"),
+            .help = QStringLiteral("language text file (UTF-16, one ID, TAB, text, TAB per line)"),
+            .openDialogFilter = QStringLiteral("Text files (*.txt)|*.txt"),
+        },
+        // PO and XLIFF keep the marks themselves (fuzzy, needs review), so a
+        // write leaves them as they are.
+        {
+            .name = QStringLiteral("gettext PO"),
+            .extensions = {QStringLiteral(".po"), QStringLiteral(".pot")},
+            .read = [](const QString &fileName, bool isSource, RecordTable &table,
+                       LanguageBoxes &boxes) { return readInterchange(readPoFile(fileName), isSource, table, boxes); },
+            .write =
+                [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
+                   const QString &sourceFileName) {
+                    return savePoFile(
+                        fileName, table, boxes.id, boxes.name,
+                        writeOptions(fileName, sourceFileName, FileForms::gettextPo().isTemplateName(fileName)));
+                },
+            .scan =
+                [](const QString &fileName, const StringSink &sink) {
+                    return scanInterchange(readPoFile(fileName), FileForms::gettextPo().isTemplateName(fileName),
+                                           sink);
+                },
+            .dialogFilter = QStringLiteral("gettext PO (*.po *.pot)|*.po;*.pot"),
+            .templateExtension = QStringLiteral(".pot"),
+            .help = QStringLiteral("gettext PO; a .pot is a template: source texts, empty translations, "
+                                   "no fuzzy flags and no language"),
+            .readDestination =
+                [](const QString &fileName, RecordTable &table, LanguageBoxes &boxes, const UpdateOptions &options) {
+                    return updateInterchange(fileName, readPoFile(fileName), table, boxes, options);
+                },
+            .writeCarrying =
+                [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
+                   const QString &sourceFileName, const InterchangeDocument &carried) {
+                    const InterchangeWriteOptions options =
+                        writeOptions(fileName, sourceFileName, FileForms::gettextPo().isTemplateName(fileName));
+                    const InterchangeRead doc = carriedDocument(table, boxes, options, carried);
+                    return doc.result ? savePoFile(fileName, doc.document, options) : doc.result;
+                },
+        },
+        {
+            .name = QStringLiteral("XLIFF 1.2"),
+            .extensions = {QStringLiteral(".xlf"), QStringLiteral(".xliff")},
+            .read = [](const QString &fileName, bool isSource, RecordTable &table,
+                       LanguageBoxes &boxes) { return readInterchange(readXliffFile(fileName), isSource, table, boxes); },
+            .write =
+                [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
+                   const QString &sourceFileName) {
+                    return saveXliffFile(fileName, table, boxes.id, boxes.name,
+                                         writeOptions(fileName, sourceFileName, false));
+                },
+            .scan = [](const QString &fileName,
+                       const StringSink &sink) { return scanInterchange(readXliffFile(fileName), false, sink); },
+            .dialogFilter = QStringLiteral("XLIFF 1.2 (*.xlf *.xliff)|*.xlf;*.xliff"),
+            .help = QStringLiteral("XLIFF 1.2"),
+            .readDestination =
+                [](const QString &fileName, RecordTable &table, LanguageBoxes &boxes, const UpdateOptions &options) {
+                    return updateInterchange(fileName, readXliffFile(fileName), table, boxes, options);
+                },
+            .writeCarrying =
+                [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
+                   const QString &sourceFileName, const InterchangeDocument &carried) {
+                    const InterchangeWriteOptions options = writeOptions(fileName, sourceFileName, false);
+                    const InterchangeRead doc = carriedDocument(table, boxes, options, carried);
+                    return doc.result ? saveXliffFile(fileName, doc.document, options) : doc.result;
+                },
+        },
+    };
     return forms;
 }
 
 } // namespace
 
 namespace FileForms {
+
+AddOutcome addLoadedString(bool isSource, const QString &id, const QString &text, RecordTable &table,
+                           LanguageBoxes &boxes)
+{
+    const AddOutcome outcome = table.AddLanguageString(isSource, id, text);
+    QString *box = outcome.kind == AddOutcome::LanguageId     ? &boxes.id
+                   : outcome.kind == AddOutcome::LanguageName ? &boxes.name
+                                                              : nullptr;
+    if (!box)
+        return outcome;
+    *box = text;
+    for (const Listening &l : std::as_const(listeners()))
+        if (l.boxes == &boxes)
+            l.heard(outcome.kind, text);
+    return outcome;
+}
+
+BoxListener::BoxListener(const LanguageBoxes &boxes, Heard heard) : m_boxes(&boxes)
+{
+    listeners().append({&boxes, std::move(heard)});
+}
+
+BoxListener::~BoxListener()
+{
+    listeners().removeIf([this](const Listening &l) { return l.boxes == m_boxes; });
+}
 
 const QList<FileForm> &all()
 {

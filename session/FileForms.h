@@ -57,6 +57,28 @@ struct FileForm
     // as translated (the file now holds it).
     bool marksWritten = false;
 
+    // What the form tells about itself; the help of qentra-lang, its
+    // completion and manual page, the dialogs and the tests take it from here.
+    // The save dialog's filter: "Description (*.ext)|*.ext".
+    QString dialogFilter{};
+    // An extension among the above that makes a write a template (source
+    // texts only, no translations, no language); empty when the form has none.
+    QString templateExtension{};
+    // One line for qentra-lang --help, after the extensions.
+    QString help{};
+    // Resource language of the string tables the form writes; 0 for a form
+    // without resources.
+    quint16 stringTableLanguage = 0;
+    // The open dialog's filter, when it words the form otherwise.
+    QString openDialogFilter{};
+
+    QString openFilter() const { return openDialogFilter.isEmpty() ? dialogFilter : openDialogFilter; }
+
+    bool isTemplateName(const QString &fileName) const
+    {
+        return !templateExtension.isEmpty() && fileName.endsWith(templateExtension, Qt::CaseInsensitive);
+    }
+
     // Forms that hold more than texts. readDestination replaces read for a
     // destination; writeCarrying replaces write when the session keeps what
     // a destination file held, so comments, header fields, obsolete entries
@@ -66,11 +88,33 @@ struct FileForm
     using CarryingWriter =
         std::function<Result(const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
                              const QString &sourceFileName, const InterchangeDocument &carried)>;
-    DestinationReader readDestination;
-    CarryingWriter writeCarrying;
+    DestinationReader readDestination{};
+    CarryingWriter writeCarrying{};
 };
 
 namespace FileForms {
+
+// The one place where a loaded string goes: the reserved IDs 7000 and 7001
+// fill the language boxes (a destination's only; a source's are dropped),
+// every other ID goes into the table. Whoever listens to these boxes hears
+// of the change at once, while the rest of the file is still unread.
+AddOutcome addLoadedString(bool isSource, const QString &id, const QString &text, RecordTable &table,
+                           LanguageBoxes &boxes);
+
+// Who hears of a box change that addLoadedString makes in boxes, for as long
+// as this lives. One listener per boxes; the program has one thread.
+class BoxListener
+{
+public:
+    using Heard = std::function<void(AddOutcome::Kind which, const QString &text)>;
+    BoxListener(const LanguageBoxes &boxes, Heard heard);
+    ~BoxListener();
+    BoxListener(const BoxListener &) = delete;
+    BoxListener &operator=(const BoxListener &) = delete;
+
+private:
+    const LanguageBoxes *m_boxes;
+};
 
 // Every form, in registry order.
 const QList<FileForm> &all();

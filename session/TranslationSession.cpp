@@ -4,86 +4,127 @@
 #include "session/SaveRules.h"
 #include "textfile/LanguageTextFile.h"
 
+#include <algorithm>
+
+TranslationSession::TranslationSession(QObject *parent) : QObject(parent) {}
+
+bool TranslationSession::LastSavingToDLL() const
+{
+    return LastSavingForm == &FileForms::languageDll();
+}
+
 void TranslationSession::Reset()
 {
+    const LanguageBoxes before = Language;
     SourceCount = 0;
     EmptyDestCount = 0;
     LastSavingAvailable = false;
-    LastSavingToDLL = false;
     LastSavingForm = nullptr;
     Records.clear();
     Language = {};
     SourceFileName.clear();
     Carried.reset();
     LastMergeReport = {};
-}
-
-AddOutcome TranslationSession::AddLanguageString(bool isSource, const QString &id, const QString &text)
-{
-    const AddOutcome outcome = Records.AddLanguageString(isSource, id, text);
-    if (outcome.kind == AddOutcome::LanguageId)
-        Language.id = text;
-    else if (outcome.kind == AddOutcome::LanguageName)
-        Language.name = text;
-    return outcome;
+    emit reset();
+    // Emptied after the records, so a search the boxes start finds nothing.
+    announceBoxes(before, BoxMoment::Reset);
+    SetHeaderCaptions();
 }
 
 FormRead TranslationSession::Read(const QString &fileName, const FileForm &form, bool isSource)
 {
+    // What the observers were last told of the boxes.
+    LanguageBoxes heard = Language;
     FormRead read;
-    if (!isSource && form.readDestination) {
-        DestinationRead dest = form.readDestination(fileName, Records, Language, Update);
-        read = dest.read;
-        if (read.result) {
-            LastMergeReport = std::move(dest.report);
-            Carried = std::move(dest.carried);
-        }
-    } else {
-        read = form.read(fileName, isSource, Records, Language);
-        if (read.result) {
-            LastMergeReport = {};
-            Carried.reset();
+    {
+        // The two native forms meet the reserved strings part way through
+        // the file: the boxes change there, over the records read so far.
+        FileForms::BoxListener listener(Language, [this, &heard](AddOutcome::Kind which, const QString &text) {
+            const bool id = which == AddOutcome::LanguageId;
+            (id ? heard.id : heard.name) = text;
+            emit boxChanged(id ? Box::LanguageId : Box::LanguageName, text, BoxMoment::Reading);
+        });
+        if (!isSource && form.readDestination) {
+            DestinationRead dest = form.readDestination(fileName, Records, Language, Update);
+            read = dest.read;
+            if (read.result) {
+                LastMergeReport = std::move(dest.report);
+                Carried = std::move(dest.carried);
+            }
+        } else {
+            read = form.read(fileName, isSource, Records, Language);
+            if (read.result) {
+                LastMergeReport = {};
+                Carried.reset();
+            }
         }
     }
-    if (!read.result && read.failedPartWay)
+    // A form read whole sets the boxes after its records.
+    announceBoxes(heard, BoxMoment::Reading);
+    if (!read.result && read.failedPartWay) {
         Reset();
-    else if (read.result && isSource)
+        return read;
+    }
+    if (read.result && isSource)
         SourceFileName = fileName;
+    announceAllRows();
     return read;
-}
-
-void TranslationSession::SourceOpened()
-{
-    SourceCount = RecordCount();
-    EmptyDestCount = RecordCount();
-}
-
-void TranslationSession::DestinationOpened()
-{
-    EmptyDestCount = Records.CountEmptyDestinations();
-    LastSavingAvailable = false;
 }
 
 Result TranslationSession::OpenSource(const QString &fileName, const FileForm &form)
 {
     Reset();
     const FormRead read = Read(fileName, form, true);
-    if (read.result)
-        SourceOpened();
+    if (read.result) {
+        // Nothing translated yet.
+        SourceCount = RecordCount();
+        EmptyDestCount = RecordCount();
+    }
     return read.result;
 }
 
 Result TranslationSession::MergeDestination(const QString &fileName, const FileForm &form)
 {
     const FormRead read = Read(fileName, form, false);
-    if (read.result)
-        DestinationOpened();
+    if (read.result) {
+        EmptyDestCount = Records.CountEmptyDestinations();
+        LastSavingAvailable = false;
+    }
     return read.result;
 }
 
 QList<int> TranslationSession::AutoFill()
 {
-    return AutoFillSameRecords(Records);
+    const QList<int> rows = AutoFillSameRecords(Records);
+    if (!rows.isEmpty()) {
+        const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+        emit rowsChanged(*lo, *hi);
+    }
+    return rows;
+}
+
+void TranslationSession::SetCellText(int row, int col, const QString &text)
+{
+    Records.SetCellText(row, col, text);
+    emit rowsChanged(row, row);
+}
+
+void TranslationSession::SetMark(int row, TranslatedMark mark)
+{
+    Records.SetMark(row, mark);
+    if (row >= 1)
+        emit rowsChanged(row, row);
+}
+
+void TranslationSession::SetHeaderCaptions()
+{
+    Records.SetHeaderCaptions();
+    emit rowsChanged(0, 0);
+}
+
+void TranslationSession::SetLanguageBox(Box box, const QString &text)
+{
+    (box == Box::LanguageId ? Language.id : Language.name) = text;
 }
 
 Result TranslationSession::CheckLanguageBoxes() const
@@ -93,23 +134,23 @@ Result TranslationSession::CheckLanguageBoxes() const
 
 TranslationSession::Saved TranslationSession::Write(const QString &fileName, const FileForm &form)
 {
+    if (form.stringTableLanguage != 0)
+        StringTableLanguage = form.stringTableLanguage;
     Saved saved{form.writeCarrying && Carried
                     ? form.writeCarrying(fileName, Records, Language, SourceFileName, *Carried)
                     : form.write(fileName, Records, Language, SourceFileName),
                 {}};
     if (!saved.result)
         return saved;
-    if (form.marksWritten)
+    if (form.marksWritten) {
         saved.markedRows = markWrittenRecords(Records);
+        if (!saved.markedRows.isEmpty()) {
+            const auto [lo, hi] = std::minmax_element(saved.markedRows.begin(), saved.markedRows.end());
+            emit rowsChanged(*lo, *hi);
+        }
+    }
     LastSavingFileName = fileName;
     return saved;
-}
-
-void TranslationSession::RememberSaving(const FileForm &form)
-{
-    LastSavingToDLL = &form == &FileForms::languageDll();
-    LastSavingForm = &form;
-    LastSavingAvailable = true;
 }
 
 TranslationSession::Saved TranslationSession::SaveAs(const QString &chosenName, const FileForm &form)
@@ -124,8 +165,10 @@ TranslationSession::Saved TranslationSession::SaveAs(const QString &chosenName, 
         if (ensureExtension(chosenName, ext) == chosenName)
             fileName = chosenName;
     Saved saved = Write(fileName, form);
-    if (saved.result)
-        RememberSaving(form);
+    if (saved.result) {
+        LastSavingForm = &form;
+        LastSavingAvailable = true;
+    }
     return saved;
 }
 
@@ -147,4 +190,17 @@ QString TranslationSession::SourceStatusText() const
 QString TranslationSession::EmptyDestStatusText() const
 {
     return QStringLiteral("Dest empty strings: ") + QString::number(EmptyDestCount);
+}
+
+void TranslationSession::announceBoxes(const LanguageBoxes &before, BoxMoment moment)
+{
+    if (Language.id != before.id)
+        emit boxChanged(Box::LanguageId, Language.id, moment);
+    if (Language.name != before.name)
+        emit boxChanged(Box::LanguageName, Language.name, moment);
+}
+
+void TranslationSession::announceAllRows()
+{
+    emit rowsChanged(1, RecordCount());
 }

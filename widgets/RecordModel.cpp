@@ -1,14 +1,19 @@
 #include "widgets/RecordModel.h"
-#include <algorithm>
+#include "session/TranslationSession.h"
 
 static constexpr int VisibleColumns = 3;
 
-RecordModel::RecordModel(RecordTable &table, QObject *parent)
+RecordModel::RecordModel(TranslationSession &session, QObject *parent)
     : QAbstractTableModel(parent)
-    , m_table(table)
+    , m_table(session.Records)
 {
     m_shownFixed = m_table.RecordCount() > 0;
     m_shownRows = m_shownFixed ? m_table.RecordCount() : 1;
+    connect(&session, &TranslationSession::rowsChanged, this, &RecordModel::followRows);
+    connect(&session, &TranslationSession::reset, this, [this] {
+        syncStructure();
+        headerChanged();
+    });
 }
 
 int RecordModel::gridRow(const QModelIndex &index) const
@@ -93,10 +98,11 @@ void RecordModel::syncStructure()
     }
 }
 
-void RecordModel::gridRowsChanged(int firstGridRow, int lastGridRow)
+void RecordModel::followRows(int firstGridRow, int lastGridRow)
 {
-    if (m_bulk > 0)
-        return;
+    // Records are only ever added at the end, all of them in one go by a
+    // read, so the rows shown catch up first.
+    syncStructure();
     if (firstGridRow <= 0) {
         headerChanged();
         firstGridRow = 1;
@@ -112,106 +118,8 @@ void RecordModel::gridRowsChanged(int firstGridRow, int lastGridRow)
 
 void RecordModel::headerChanged()
 {
-    if (m_bulk > 0)
-        return;
     if (m_shownFixed)
         emit headerDataChanged(Qt::Horizontal, 0, VisibleColumns - 1);
     else
         emit dataChanged(index(0, 0), index(0, VisibleColumns - 1));
-}
-
-AddOutcome RecordModel::addLanguageString(bool isSource, const QString &id, const QString &text)
-{
-    const AddOutcome out = m_table.AddLanguageString(isSource, id, text);
-    announce(out);
-    return out;
-}
-
-void RecordModel::announce(const AddOutcome &outcome)
-{
-    if (m_bulk > 0)
-        return;
-    if (outcome.kind == AddOutcome::Appended)
-        syncStructure();
-    else if (outcome.kind == AddOutcome::Merged)
-        gridRowsChanged(outcome.row, outcome.row);
-}
-
-void RecordModel::setCellText(int row, int col, const QString &text)
-{
-    m_table.SetCellText(row, col, text);
-    gridRowsChanged(row, row);
-}
-
-void RecordModel::setMark(int row, TranslatedMark mark)
-{
-    m_table.SetMark(row, mark);
-    if (row >= 1)
-        gridRowsChanged(row, row);
-}
-
-void RecordModel::clearDestinations()
-{
-    m_table.ClearDestinations();
-    if (m_table.RecordCount() > 0)
-        gridRowsChanged(1, m_table.RecordCount());
-}
-
-void RecordModel::clearRecords()
-{
-    m_table.clear();
-    if (m_bulk > 0)
-        return;
-    syncStructure();
-    headerChanged();
-}
-
-void RecordModel::setHeaderCaptions()
-{
-    m_table.SetHeaderCaptions();
-    headerChanged();
-}
-
-void RecordModel::rowsChanged(const QList<int> &rows)
-{
-    if (rows.isEmpty() || m_bulk > 0)
-        return;
-    const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
-    gridRowsChanged(*lo, *hi);
-}
-
-void RecordModel::allChanged()
-{
-    if (m_bulk > 0)
-        return;
-    syncStructure();
-    headerChanged();
-    if (m_shownFixed)
-        gridRowsChanged(1, m_shownRows);
-}
-
-void RecordModel::beginBulk()
-{
-    ++m_bulk;
-}
-
-void RecordModel::endBulk()
-{
-    if (m_bulk == 0)
-        return;
-    if (--m_bulk > 0)
-        return;
-    // Rows only ever grow from nothing between a reset and the end of a load,
-    // so a changed row count is brought in with one reset instead of a
-    // stream of row signals; an unchanged one only needs a repaint.
-    const bool fixed = m_table.RecordCount() > 0;
-    const int rows = fixed ? m_table.RecordCount() : 1;
-    if (fixed != m_shownFixed || rows != m_shownRows) {
-        beginResetModel();
-        m_shownFixed = fixed;
-        m_shownRows = rows;
-        endResetModel();
-    } else {
-        allChanged();
-    }
 }

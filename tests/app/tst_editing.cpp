@@ -7,6 +7,7 @@
 #include "prefs/ProfileIni.h"
 #include "widgets/RecordGrid.h"
 #include "widgets/RecordModel.h"
+#include "tests/app/MenuOpen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,20 +51,33 @@ class TestEditing : public QObject
     Q_OBJECT
 
     QTemporaryDir m_configDir;
+    QTemporaryDir m_files;
     std::unique_ptr<TfrmMain> w;
 
-    // A shown window holding the records, as a source and destination load
-    // leave it, with the translation memo focused when it is usable.
+    // A shown window holding the records, opened as a source text file and,
+    // when any record has a destination, a destination text file, with the
+    // translation memo focused when it is usable.
     void open(const QList<Rec> &records)
     {
         w = std::make_unique<TfrmMain>();
-        for (const Rec &r : records)
-            w->AddLanguageString(true, r.id, r.source);
+        MenuOpen::Strings sources, dests;
         for (const Rec &r : records) {
+            sources.append({r.id, r.source});
             if (!r.dest.isEmpty())
-                w->AddLanguageString(false, r.id, r.dest);
+                dests.append({r.id, r.dest});
         }
-        w->UpdateCommandState();
+        MenuOpen::openSourceText(*w, m_files.filePath(QStringLiteral("source.txt")), sources);
+        QCOMPARE(w->RecordCount(), records.size());
+        // A text file holds no bare CR; a language DLL keeps one. The text
+        // reader selects record 1 at its end, the window does for a DLL here.
+        const bool bareCr = std::any_of(dests.cbegin(), dests.cend(),
+                                        [](const auto &d) { return d.second.contains(QLatin1Char('\r')); });
+        if (bareCr) {
+            MenuOpen::openDestDll(*w, m_files.filePath(QStringLiteral("dest.dll")), dests);
+            w->UpdateCommandState();
+        } else if (!dests.isEmpty()) {
+            MenuOpen::openDestText(*w, m_files.filePath(QStringLiteral("dest.txt")), dests);
+        }
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         if (w->memTranslation->isEnabled())
@@ -154,7 +168,7 @@ private slots:
         QTest::keyClick(w->memTranslation, Qt::Key_F2);
         QTest::keyClick(w->memTranslation, Qt::Key_F4);
         QCOMPARE(w->CurrentRow(), 2);
-        QCOMPARE(w->GetMark(2), MarkNone);
+        QCOMPARE(w->Records.GetMark(2), MarkNone);
         QVERIFY(memo(w->memTranslation).isEmpty());
         QCOMPARE(saveState(), Off);
 
@@ -162,7 +176,7 @@ private slots:
         QCOMPARE(saveState(), On);
         QTest::keyClick(w->memTranslation, Qt::Key_F2);
         QCOMPARE(w->CellText(2, ColDest), QStringLiteral("Zwei"));
-        QCOMPARE(w->GetMark(2), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(2), MarkTranslated);
         QCOMPARE(w->CurrentRow(), 4);
         QCOMPARE(memo(w->memEnglish), QStringLiteral("S4"));
         QVERIFY(memo(w->memTranslation).isEmpty());
@@ -174,7 +188,7 @@ private slots:
         type(w->memTranslation, QStringLiteral("Vier"));
         QTest::keyClick(w->memTranslation, Qt::Key_F4);
         QCOMPARE(w->CellText(4, ColDest), QStringLiteral("Vier"));
-        QCOMPARE(w->GetMark(4), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(4), MarkTranslated);
         QCOMPARE(w->CurrentRow(), 1);
         QCOMPARE(memo(w->memTranslation), QStringLiteral("Eins"));
         QVERIFY(w->memTranslation->hasFocus());
@@ -213,7 +227,7 @@ private slots:
         QCOMPARE(goState(), On);
         QCOMPARE(w->CurrentRow(), rowAfter);
         QCOMPARE(memo(w->memTranslation), w->CellText(rowAfter, ColDest));
-        QCOMPARE(w->GetMark(1), MarkTranslated); // loaded, never stored here
+        QCOMPARE(w->Records.GetMark(1), MarkTranslated); // loaded, never stored here
     }
 
     void commandStateWithoutRecords()
@@ -289,7 +303,7 @@ private slots:
         QCOMPARE(w->CurrentRow(), 2);
         QTest::keyClick(w->memTranslation, Qt::Key_Shift);
         QTest::keyClick(w->memTranslation, Qt::Key_F2);
-        QCOMPARE(w->GetMark(2), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(2), MarkTranslated);
         QVERIFY(w->CellText(2, ColDest).isEmpty());
         QCOMPARE(w->CurrentRow(), 1); // wrapped to the first empty record
         // Marked, yet still empty: Go Next Empty Record comes back to it.
@@ -299,10 +313,10 @@ private slots:
         // Storing an unchanged translation still marks the record.
         QTest::keyClick(w->memTranslation, Qt::Key_F5);
         QCOMPARE(w->CurrentRow(), 3);
-        w->SetMark(3, MarkAutoFilled);
+        w->Session.SetMark(3, MarkAutoFilled);
         QTest::keyClick(w->memTranslation, Qt::Key_Shift);
         QTest::keyClick(w->memTranslation, Qt::Key_F4);
-        QCOMPARE(w->GetMark(3), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(3), MarkTranslated);
         QCOMPARE(w->CellText(3, ColDest), QStringLiteral("x"));
     }
 
@@ -429,7 +443,7 @@ private slots:
         QCOMPARE(saveState(), Off);
         QTest::keyClick(w->memTranslation, Qt::Key_F2);
         QVERIFY(w->CellText(1, ColDest).isEmpty());
-        QCOMPARE(w->GetMark(1), MarkNone);
+        QCOMPARE(w->Records.GetMark(1), MarkNone);
         QCOMPARE(w->CurrentRow(), 1);
         QCOMPARE(memo(w->memTranslation), QStringLiteral("pasted"));
     }
@@ -470,7 +484,7 @@ private slots:
         QTest::keyClick(w->memTranslation, Qt::Key_F4);
         QCOMPARE(w->CurrentRow(), 2);
         QCOMPARE(w->CellText(1, ColDest), expected);
-        QCOMPARE(w->GetMark(1), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(1), MarkTranslated);
     }
 
     // Every way of making a line break in the memo is stored as the escape;
@@ -542,7 +556,7 @@ private slots:
         QTest::keyClick(w->memTranslation, Qt::Key_F4);
         QCOMPARE(w->CurrentRow(), 2);
         QCOMPARE(w->CellText(1, ColDest), expected);
-        QCOMPARE(w->GetMark(1), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(1), MarkTranslated);
     }
 
     void findAsYouType()
@@ -590,7 +604,7 @@ private slots:
         // 70 is in an ID and in a text; Return on the matches walks both.
         w->SelectRow(2);
         w->Edit_Find->clear();
-        w->SetCellText(2, ColSource, QStringLiteral("Version 1.70"));
+        w->Session.SetCellText(2, ColSource, QStringLiteral("Version 1.70"));
         QTest::keyClicks(w->Edit_Find, QStringLiteral("70"));
         QCOMPARE(w->CurrentRow(), 2);
         QTest::keyClick(w->Edit_Find, Qt::Key_Return);
@@ -628,7 +642,44 @@ private slots:
 
         // A name set by a destination load searches as well.
         w->SelectRow(1);
-        w->AddLanguageString(false, QStringLiteral("7001"), QStringLiteral("Deutsch"));
+        MenuOpen::openDestDll(*w, m_files.filePath(QStringLiteral("dest.dll")),
+                              {{QStringLiteral("7001"), QStringLiteral("Deutsch")}, {QStringLiteral("9"), QStringLiteral("x")}});
+        QCOMPARE(w->EditLangName->text(), QStringLiteral("Deutsch"));
+        QCOMPARE(w->CurrentRow(), 2);
+    }
+
+    // A destination DLL fills the language boxes while it is read: their
+    // change runs the find box's search over the strings read so far (7000
+    // and 7001 come before 8000), and the open itself keeps the selection,
+    // so the typed text in the memo stays.
+    void destinationDllSearchesWhileRead()
+    {
+        w = std::make_unique<TfrmMain>();
+        MenuOpen::openSourceDll(*w, m_files.filePath(QStringLiteral("source.dll")),
+                                {{QStringLiteral("1"), QStringLiteral("One")},
+                                 {QStringLiteral("8000"), QStringLiteral("Eight thousand")}});
+        QCOMPARE(w->RecordCount(), 2);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        focus(w->Edit_Find);
+        QTest::keyClicks(w->Edit_Find, QStringLiteral("xyz"));
+        QCOMPARE(w->CurrentRow(), 1);
+        focus(w->memTranslation);
+        QTest::keyClicks(w->memTranslation, QStringLiteral("typed"));
+
+        MenuOpen::openDestDll(*w, m_files.filePath(QStringLiteral("dest.dll")),
+                              {{QStringLiteral("7000"), QStringLiteral("1031")},
+                               {QStringLiteral("7001"), QStringLiteral("Deutsch")},
+                               {QStringLiteral("8000"), QStringLiteral("XYZ")}});
+        QCOMPARE(w->EditLangID->text(), QStringLiteral("1031"));
+        QCOMPARE(w->EditLangName->text(), QStringLiteral("Deutsch"));
+        QCOMPARE(w->CellText(2, ColDest), QStringLiteral("XYZ"));
+        QCOMPARE(w->CurrentRow(), 1);
+        QCOMPARE(memo(w->memTranslation), QStringLiteral("typed"));
+
+        // The match is there now: Return in the find box goes to it.
+        focus(w->Edit_Find);
+        QTest::keyClick(w->Edit_Find, Qt::Key_Return);
         QCOMPARE(w->CurrentRow(), 2);
     }
 
@@ -649,13 +700,13 @@ private slots:
         }));
 
         QCOMPARE(w->CellText(1, ColDest), QStringLiteral("X"));
-        QCOMPARE(w->GetMark(1), MarkAutoFilled);
+        QCOMPARE(w->Records.GetMark(1), MarkAutoFilled);
         QCOMPARE(w->CellText(2, ColDest), QStringLiteral("X"));
         QCOMPARE(w->CellText(3, ColDest), QStringLiteral("Y"));
-        QCOMPARE(w->GetMark(2), MarkTranslated);
-        QCOMPARE(w->GetMark(3), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(2), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(3), MarkTranslated);
         QVERIFY(w->CellText(4, ColDest).isEmpty());
-        QCOMPARE(w->GetMark(4), MarkNone);
+        QCOMPARE(w->Records.GetMark(4), MarkNone);
         // The grid shows the new marks at once.
         QCOMPARE(rowColour(1), QColor(128, 0, 128));
         QCOMPARE(rowColour(3), QColor(255, 251, 240));
@@ -666,7 +717,7 @@ private slots:
         QCOMPARE(saveState(), On);
         QTest::keyClick(w->memTranslation, Qt::Key_F4);
         QCOMPARE(w->CellText(1, ColDest), QStringLiteral("mine"));
-        QCOMPARE(w->GetMark(1), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(1), MarkTranslated);
         QCOMPARE(rowColour(1), QColor(255, 251, 240));
     }
 };

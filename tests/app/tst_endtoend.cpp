@@ -103,7 +103,7 @@ private slots:
         QTest::keyClick(w->memTranslation, Qt::Key_F2);
         QCOMPARE(w->CurrentRow(), 5);
         QCOMPARE(w->CellText(2, ColDest), QStringLiteral("pyatnadtsat"));
-        QCOMPARE(w->GetMark(2), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(2), MarkTranslated);
 
         // 101 "a LF b" has the escaped source of 100, translated earlier:
         // skip it for auto-fill. A two-line translation of 102 goes into the
@@ -119,7 +119,7 @@ private slots:
 
         w->AutoFillTheSameRecords1->trigger();
         QCOMPARE(w->CellText(5, ColDest), QStringLiteral("a\\r\\nb, earlier"));
-        QCOMPARE(w->GetMark(5), MarkAutoFilled);
+        QCOMPARE(w->Records.GetMark(5), MarkAutoFilled);
 
         // Save as DLL.
         w->EditLangName->setText(QStringLiteral("Russkiy"));

@@ -120,9 +120,9 @@ class TestFiles : public QObject
     {
         open(&TfrmMain::pmi_OpenSourceFromTextClick, sourceText());
         QCOMPARE(w->RecordCount(), 4);
-        w->SetCellText(1, ColDest, QStringLiteral("Null"));
-        w->SetCellText(3, ColDest, QStringLiteral("Sechzehn\\r\\nzwei"));
-        w->SetMark(3, MarkAutoFilled);
+        w->Session.SetCellText(1, ColDest, QStringLiteral("Null"));
+        w->Session.SetCellText(3, ColDest, QStringLiteral("Sechzehn\\r\\nzwei"));
+        w->Session.SetMark(3, MarkAutoFilled);
         w->EditLangID->setText(QStringLiteral("1031"));
         w->EditLangName->setText(QStringLiteral("Deutsch"));
     }
@@ -271,7 +271,7 @@ private slots:
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
         loadTranslated();
         w->Edit_Find->setText(QStringLiteral("nothing matches this"));
-        w->SourceCount = 4;
+        w->Session.SourceCount = 4;
         w->UpdateStatusBar();
         DialogSeam::clearShown();
 
@@ -307,7 +307,7 @@ private slots:
     {
         QFETCH(bool, dll);
         loadTranslated();
-        w->SetCellText(4, ColDest, QStringLiteral("stale"));
+        w->Session.SetCellText(4, ColDest, QStringLiteral("stale"));
         // A saving made before the merge is not repeated onto it.
         DialogSeam::setNextFileName(path(QStringLiteral("before")));
         w->pmi_SaveToTextClick(nullptr);
@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(w->EditLangName->text(), dll ? QStringLiteral("Deutsch") : QStringLiteral("Russian"));
         QCOMPARE(w->CellText(1, ColDest), dll ? QStringLiteral("zero") : QStringLiteral("nol"));
         QCOMPARE(w->CellText(3, ColDest), dll ? QStringLiteral("sixteen") : QStringLiteral("shestnadtsat"));
-        QCOMPARE(w->GetMark(2), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(2), MarkTranslated);
         // Emptied before the read: nothing of the earlier destination is left.
         QVERIFY(w->CellText(4, ColDest).isEmpty());
         QCOMPARE(w->RecordCount(), 4);
@@ -467,14 +467,14 @@ private slots:
             QVERIFY(!QFile::exists(path(chosen)));
         QCOMPARE(w->LastSavingFileName, path(written));
         QVERIFY(w->LastSavingAvailable);
-        QVERIFY(!w->LastSavingToDLL);
+        QVERIFY(!w->Session.LastSavingToDLL());
         QVERIFY(w->pmi_LastSaving->isEnabled());
         // The dialog keeps the name as chosen, without the extension added.
         QCOMPARE(w->sdSave.fileName, path(chosen));
         // Every written record is marked translated; the others keep theirs.
-        QCOMPARE(w->GetMark(1), MarkTranslated);
-        QCOMPARE(w->GetMark(3), MarkTranslated);
-        QCOMPARE(w->GetMark(2), MarkNone);
+        QCOMPARE(w->Records.GetMark(1), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(3), MarkTranslated);
+        QCOMPARE(w->Records.GetMark(2), MarkNone);
         // The grid is told, so the new colours show.
         QVERIFY(!repainted.isEmpty());
     }
@@ -511,13 +511,13 @@ private slots:
         QCOMPARE(dllStrings(path(written)), strings);
         QCOMPARE(w->LastSavingFileName, path(written));
         QVERIFY(w->LastSavingAvailable);
-        QVERIFY(w->LastSavingToDLL);
+        QVERIFY(w->Session.LastSavingToDLL());
         QVERIFY(w->pmi_LastSaving->isEnabled());
-        QCOMPARE(w->StringTableLanguage, 1);
+        QCOMPARE(w->Session.StringTableLanguage, 1);
         QCOMPARE(w->sdSave.fileName, path(chosen));
         // The DLL writer marks nothing.
-        QCOMPARE(w->GetMark(1), MarkNone);
-        QCOMPARE(w->GetMark(3), MarkAutoFilled);
+        QCOMPARE(w->Records.GetMark(1), MarkNone);
+        QCOMPARE(w->Records.GetMark(3), MarkAutoFilled);
     }
 
     void saveOverwrites_data()
@@ -532,7 +532,7 @@ private slots:
         const QString target = path(dll ? QStringLiteral("Work.dll") : QStringLiteral("Work.txt"));
         writeFile(QFileInfo(target).fileName(), QByteArray(100000, 'x'));
         loadTranslated();
-        w->SetCellText(1, ColDest, QString());
+        w->Session.SetCellText(1, ColDest, QString());
 
         // Chosen without the extension: the existing file is replaced whole.
         DialogSeam::setNextFileName(path(QStringLiteral("Work")));
@@ -576,7 +576,7 @@ private slots:
         QVERIFY(!textBefore.isEmpty());
         DialogSeam::clearShown();
 
-        w->SetCellText(2, ColDest, QStringLiteral("Fuenfzehn"));
+        w->Session.SetCellText(2, ColDest, QStringLiteral("Fuenfzehn"));
         pressCtrlS();
 
         QVERIFY(DialogSeam::shown().isEmpty());
@@ -587,11 +587,11 @@ private slots:
             QCOMPARE(w->LastSavingFileName, path(QStringLiteral("second.dll")));
         } else {
             QVERIFY(readAll(path(QStringLiteral("first.txt"))).contains(utf16(line(QStringLiteral("15"), QStringLiteral("Fuenfzehn"))).mid(2)));
-            QCOMPARE(w->GetMark(2), MarkTranslated);
+            QCOMPARE(w->Records.GetMark(2), MarkTranslated);
             QCOMPARE(w->LastSavingFileName, path(QStringLiteral("first.txt")));
         }
         QVERIFY(w->LastSavingAvailable);
-        QCOMPARE(w->LastSavingToDLL, dll);
+        QCOMPARE(w->Session.LastSavingToDLL(), dll);
         QVERIFY(w->pmi_LastSaving->isEnabled());
     }
 
@@ -614,7 +614,7 @@ private slots:
 
         if (source) {
             open(&TfrmMain::pmi_OpenSourceFromTextClick, sourceText());
-            QVERIFY(!w->LastSavingToDLL);
+            QVERIFY(!w->Session.LastSavingToDLL());
         } else {
             open(&TfrmMain::pmi_OpenDestFromTextClick,
                  writeFile(QStringLiteral("dest.txt"), utf16(line(QStringLiteral("0"), QStringLiteral("X")))));
@@ -629,7 +629,7 @@ private slots:
 
         pressCtrlS();
         // Even with the flag forced, the disabled item does not run.
-        w->LastSavingAvailable = true;
+        w->Session.LastSavingAvailable = true;
         pressCtrlS();
 
         QVERIFY(!QFile::exists(saved));

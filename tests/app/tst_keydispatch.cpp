@@ -6,6 +6,7 @@
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"
 #include "widgets/RecordGrid.h"
+#include "tests/app/MenuOpen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +46,7 @@ class TestKeyDispatch : public QObject
     Q_OBJECT
 
     QTemporaryDir m_configDir;
+    QTemporaryDir m_files;
 
     std::unique_ptr<TfrmMain> w;
     KeyCounter counter;
@@ -53,9 +55,14 @@ class TestKeyDispatch : public QObject
     void open()
     {
         w = std::make_unique<TfrmMain>();
-        w->AddLanguageString(true, QStringLiteral("1"), QStringLiteral("One"));
-        w->memTranslation->setEnabled(true);
-        w->sgData->setEnabled(true);
+        MenuOpen::openSourceText(*w, m_files.filePath(QStringLiteral("one.txt")),
+                                 {{QStringLiteral("1"), QStringLiteral("One")}});
+        QCOMPARE(w->RecordCount(), 1);
+        // Each case enables the commands it needs; the rest stay disabled.
+        for (QAction *a : w->ActionList1)
+            a->setEnabled(false);
+        w->pmi_OpenDestLanguage->setEnabled(false);
+        w->pmi_OpenDestLanguage->menuAction()->setEnabled(false);
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->memTranslation->setFocus();

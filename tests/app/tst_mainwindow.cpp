@@ -4,10 +4,13 @@
 #include "widgets/DialogSeam.h"
 #include "widgets/PanelSplitter.h"
 #include "app/UFormAbout.h"
+#include "app/UFormPreferences.h"
+#include "widgets/HotKeyEdit.h"
 #include "app/unMain.h"
 #include "prefs/ProfileIni.h"
 #include "widgets/RecordGrid.h"
 #include "widgets/RecordModel.h"
+#include "tests/app/MenuOpen.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -48,6 +51,7 @@ class TestMainWindow : public QObject
     }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_files;
     QString configPath() const { return m_dir.filePath(QStringLiteral("config.ini")); }
     void writeConfig(const QByteArray &body)
     {
@@ -111,9 +115,9 @@ private slots:
         QCOMPARE(w.SourceCount, 0);
         QCOMPARE(w.EmptyDestCount, 0);
         QVERIFY(!w.LastSavingAvailable);
-        QVERIFY(!w.LastSavingToDLL);
+        QVERIFY(!w.Session.LastSavingToDLL());
         QVERIFY(w.LastSavingFileName.isEmpty());
-        QCOMPARE(w.StringTableLanguage, 0);
+        QCOMPARE(w.Session.StringTableLanguage, 0);
         QCOMPARE(w.RecordCount(), 0);
         QCOMPARE(w.CurrentRow(), 0);
         QVERIFY(w.sbStatus->currentMessage().isEmpty());
@@ -427,6 +431,64 @@ private slots:
         QCOMPARE(w.size(), QSize(792, menu + 651));
     }
 
+    // Showing the window delivers resize events at the size FormCreate laid
+    // out: no change of size, so the first layout stays.
+    void firstLayoutSurvivesShow()
+    {
+        TfrmMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.PanelBottom->size(), QSize(925, 292));
+        QCOMPARE(w.memEnglish->geometry(), QRect(9, 48, 447, 180));
+        QCOMPARE(w.memTranslation->geometry(), QRect(472, 48, 447, 180));
+        QCOMPARE(w.TntButton2->pos(), QPoint(472, 233));
+        QCOMPARE(w.TntButton4->pos(), QPoint(716, 263));
+        // A real change of size lays out again, and so does the way back.
+        w.resize(w.width() + 40, w.height());
+        QTRY_COMPARE(w.PanelBottom->width(), 965);
+        QCOMPARE(w.memEnglish->y(), 32);
+        w.resize(w.width() - 40, w.height());
+        QTRY_COMPARE(w.PanelBottom->width(), 925);
+        QCOMPARE(w.memEnglish->geometry(), QRect(9, 32, 447, 196));
+    }
+
+    // Return presses no button of the preferences dialog: Ok has no default
+    // role (it would write config.ini and close), nor has Cancel.
+    void preferencesReturnPressesNothing_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("action list") << "cb_Actions";
+        QTest::newRow("Ok") << "ButtonOk";
+        QTest::newRow("Cancel") << "ButtonCancel";
+    }
+    void preferencesReturnPressesNothing()
+    {
+        QFETCH(QString, focused);
+        TfrmMain w;
+        const QString config = m_files.filePath(focused + QStringLiteral(".ini"));
+        TFormPreferences dlg(w.hotKeyItems(), config, &w);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.HotKey->setFocus();
+        QTRY_VERIFY(dlg.HotKey->hasFocus());
+        QTest::keyClick(dlg.HotKey, Qt::Key_F7);
+        QVERIFY(dlg.ButtonOk->isEnabled());
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        auto *target = dlg.findChild<QWidget *>(focused);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!QFile::exists(config));
+        // The dialog still works by its buttons.
+        QTest::mouseClick(dlg.ButtonOk, Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(QFile::exists(config));
+    }
+
     void layoutWorkedExample()
     {
         TfrmMain w; // FormCreate ran the first layout at the design size
@@ -449,7 +511,7 @@ private slots:
         QCOMPARE(w.TntButton3->pos(), QPoint(472, 263));
         QCOMPARE(w.TntButton4->pos(), QPoint(716, 263));
 
-        // Showing at the same size lays out again and changes nothing more.
+        // Showing at the same size keeps what the last layout gave.
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.memEnglish->geometry(), QRect(9, 32, 447, 196));
@@ -579,8 +641,11 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // Unsaved work: a record with a typed translation.
-        w.AddLanguageString(true, QStringLiteral("1"), QStringLiteral("One"));
-        w.SetCellText(1, ColDest, QStringLiteral("Eins"));
+        MenuOpen::openSourceText(w, m_files.filePath(QStringLiteral("one.txt")),
+                                 {{QStringLiteral("1"), QStringLiteral("One")}});
+        QTest::keyClicks(w.memTranslation, QStringLiteral("Eins"));
+        QCOMPARE(w.memTranslation->toPlainText(), QStringLiteral("Eins"));
+        DialogSeam::clearShown();
         w.pmi_Exit->trigger();
         QVERIFY(!w.isVisible());
         w.show();
@@ -590,73 +655,75 @@ private slots:
         QVERIFY(DialogSeam::shown().isEmpty());
     }
 
-    void addLanguageStringWindowEffects()
+    // What an open does to the window as the strings arrive, through the
+    // menu path: reserved IDs of a source are dropped, the first record
+    // becomes current without a click, a destination's reserved IDs fill the
+    // boxes (a later one wins) and its texts go to the first record with the ID.
+    void openFillsTableAndBoxes()
     {
         TfrmMain w;
         QSignalSpy idChanged(w.EditLangID, &QLineEdit::textChanged);
-        // Reserved IDs while reading a source language are dropped.
-        w.AddLanguageString(true, QStringLiteral("7000"), QStringLiteral("1031"));
-        w.AddLanguageString(true, QStringLiteral("7001"), QStringLiteral("Deutsch"));
-        QCOMPARE(w.RecordCount(), 0);
+        QSignalSpy nameChanged(w.EditLangName, &QLineEdit::textChanged);
+        QSignalSpy clicks(w.sgData, &RecordGrid::cellClick);
+        MenuOpen::openSourceText(w, m_files.filePath(QStringLiteral("source.txt")),
+                                 {{QStringLiteral("7000"), QStringLiteral("1031")},
+                                  {QStringLiteral("7001"), QStringLiteral("Deutsch")},
+                                  {QStringLiteral("100"), QStringLiteral("Open")},
+                                  {QStringLiteral("07000"), QStringLiteral("ordinary")},
+                                  {QStringLiteral("100"), QStringLiteral("Again")}});
+        QCOMPARE(w.RecordCount(), 3);
         QVERIFY(w.EditLangID->text().isEmpty());
         QVERIFY(w.EditLangName->text().isEmpty());
-        QCOMPARE(w.CurrentRow(), 0);
-        QVERIFY(!w.Model->hasFixedHeader());
-
-        QSignalSpy clicks(w.sgData, &RecordGrid::cellClick);
-        w.AddLanguageString(true, QStringLiteral("100"), QStringLiteral("Open"));
-        QCOMPARE(w.RecordCount(), 1);
+        QCOMPARE(idChanged.count(), 0);
         QVERIFY(w.Model->hasFixedHeader());
         QCOMPARE(w.CurrentRow(), 1);
-        w.AddLanguageString(true, QStringLiteral("07000"), QStringLiteral("ordinary"));
-        w.AddLanguageString(true, QStringLiteral("100"), QStringLiteral("Again"));
-        QCOMPARE(w.RecordCount(), 3);
-        QCOMPARE(w.CurrentRow(), 1);
         QCOMPARE(clicks.count(), 0);
+        QCOMPARE(w.CellText(2, ColID), QStringLiteral("07000"));
 
-        // Destination: reserved IDs fill the boxes, a later one wins; merges
-        // go to the first record with the ID.
-        w.AddLanguageString(false, QStringLiteral("7000"), QStringLiteral("1031"));
-        w.AddLanguageString(false, QStringLiteral("7001"), QStringLiteral("Deutsch"));
-        w.AddLanguageString(false, QStringLiteral("7001"), QStringLiteral("German"));
-        w.AddLanguageString(false, QStringLiteral("100"), QStringLiteral("Offen"));
+        MenuOpen::openDestDll(w, m_files.filePath(QStringLiteral("dest.dll")),
+                              {{QStringLiteral("7000"), QStringLiteral("1031")},
+                               {QStringLiteral("7001"), QStringLiteral("German")},
+                               {QStringLiteral("100"), QStringLiteral("Offen")}});
         QCOMPARE(w.EditLangID->text(), QStringLiteral("1031"));
         QCOMPARE(w.EditLangName->text(), QStringLiteral("German"));
         QCOMPARE(idChanged.count(), 1);
         QCOMPARE(w.CellText(1, ColDest), QStringLiteral("Offen"));
-        QCOMPARE(w.GetMark(1), MarkTranslated);
+        QCOMPARE(w.Records.GetMark(1), MarkTranslated);
         QCOMPARE(w.CellText(3, ColDest), QString());
+
+        // A later reserved string overwrites an earlier one of the same file.
+        MenuOpen::openDestText(w, m_files.filePath(QStringLiteral("dest.txt")),
+                               {{QStringLiteral("7001"), QStringLiteral("Deutsch")},
+                                {QStringLiteral("7001"), QStringLiteral("Allemand")}});
+        QCOMPARE(w.EditLangName->text(), QStringLiteral("Allemand"));
+        QCOMPARE(nameChanged.count(), 3);
         QCOMPARE(w.RecordCount(), 3);
     }
 
     void resetWorkspace()
     {
         TfrmMain w;
-        w.AddLanguageString(true, QStringLiteral("1"), QStringLiteral("One"));
-        w.AddLanguageString(true, QStringLiteral("2"), QStringLiteral("Two"));
-        w.AddLanguageString(false, QStringLiteral("7000"), QStringLiteral("1031"));
-        w.AddLanguageString(false, QStringLiteral("7001"), QStringLiteral("Deutsch"));
-        w.SetMark(2, MarkAutoFilled);
-        // Everything a load enables.
-        for (QWidget *c : std::initializer_list<QWidget *>{w.sgData, w.memEnglish, w.memTranslation, w.EditLangID,
-                                                           w.EditLangName, w.Label_Find, w.Edit_Find})
-            c->setEnabled(true);
-        for (QAction *a : w.ActionList1)
-            a->setEnabled(true);
-        for (QAction *a : {w.pmi_OpenDescriptions, w.pmi_SaveToText, w.pmi_SaveToDLL, w.pmi_LastSaving,
-                           w.AutoFillTheSameRecords1})
-            a->setEnabled(true);
-        w.pmi_OpenDestLanguage->setEnabled(true);
-        w.memEnglish->setPlainText(QStringLiteral("One"));
-        w.memTranslation->setPlainText(QStringLiteral("Eins"));
+        MenuOpen::openSourceText(w, m_files.filePath(QStringLiteral("source.txt")),
+                                 {{QStringLiteral("1"), QStringLiteral("One")},
+                                  {QStringLiteral("2"), QStringLiteral("Two")},
+                                  {QStringLiteral("3"), QStringLiteral("Two")}});
+        MenuOpen::openDestText(w, m_files.filePath(QStringLiteral("dest.txt")),
+                               {{QStringLiteral("7000"), QStringLiteral("1031")},
+                                {QStringLiteral("7001"), QStringLiteral("Deutsch")},
+                                {QStringLiteral("2"), QStringLiteral("Zwei")}});
+        w.AutoFillTheSameRecords1->trigger();
+        QCOMPARE(w.Records.GetMark(3), MarkAutoFilled);
+        w.EditLangID->setText(QStringLiteral("1031"));
+        w.sdSave.fileName.clear();
+        DialogSeam::setNextFileName(m_files.filePath(QStringLiteral("saved.dll")));
+        w.pmi_SaveToDLL->trigger();
+        QVERIFY(w.Session.LastSavingToDLL());
+        // Everything a load enables, and what it leaves.
+        QVERIFY(w.pmi_LastSaving->isEnabled());
+        w.pmi_OpenDescriptions->setEnabled(true);
         w.memDescription->setPlainText(QStringLiteral("d"));
         w.Edit_Find->setText(QStringLiteral("on"));
         w.sbStatus->showMessage(QStringLiteral("kept"));
-        w.SourceCount = 2;
-        w.EmptyDestCount = 1;
-        w.LastSavingAvailable = true;
-        w.LastSavingToDLL = true;
-        w.LastSavingFileName = QStringLiteral("/tmp/x.dll");
         QSignalSpy nameChanged(w.EditLangName, &QLineEdit::textChanged);
 
         w.ResetWorkspace();
@@ -678,8 +745,8 @@ private slots:
         QCOMPARE(w.SourceCount, 0);
         QCOMPARE(w.EmptyDestCount, 0);
         QVERIFY(!w.LastSavingAvailable);
-        QVERIFY(!w.LastSavingToDLL);
-        QCOMPARE(w.LastSavingFileName, QStringLiteral("/tmp/x.dll"));
+        QVERIFY(!w.Session.LastSavingToDLL());
+        QCOMPARE(w.LastSavingFileName, m_files.filePath(QStringLiteral("saved.dll")));
         QVERIFY(w.EditLangID->text().isEmpty());
         QVERIFY(w.EditLangName->text().isEmpty());
         QCOMPARE(nameChanged.count(), 1);
@@ -697,9 +764,11 @@ private slots:
         QCOMPARE(w.sbStatus->currentMessage(), QStringLiteral("kept"));
 
         // A new source load starts clean.
-        w.AddLanguageString(true, QStringLiteral("5"), QStringLiteral("Five"));
-        w.AddLanguageString(true, QStringLiteral("6"), QStringLiteral("Six"));
-        QCOMPARE(w.GetMark(2), MarkNone);
+        MenuOpen::openSourceText(w, m_files.filePath(QStringLiteral("again.txt")),
+                                 {{QStringLiteral("5"), QStringLiteral("Five")},
+                                  {QStringLiteral("6"), QStringLiteral("Six")},
+                                  {QStringLiteral("7"), QStringLiteral("Seven")}});
+        QCOMPARE(w.Records.GetMark(3), MarkNone);
         QCOMPARE(w.CurrentRow(), 1);
         QVERIFY(w.Model->hasFixedHeader());
     }

@@ -3,6 +3,7 @@
 // differences listed below with its reason. A new disagreement is either a
 // fault of ours to fix or a difference to argue for in this list.
 
+#include "tests/support/ReferenceTools.h"
 #include "checks/TranslationChecks.h"
 
 #include <QDir>
@@ -185,7 +186,7 @@ void TestPofilter::agreement()
 {
     const QString python = pythonWithTranslateToolkit();
     if (python.isEmpty())
-        QSKIP("translate-toolkit (pofilter) is not installed; scripts/install-deps.sh installs it");
+        QENTRA_MISSING_REFERENCE_TOOL("translate-toolkit (pofilter) is not installed; scripts/install-deps.sh installs it");
 
     RecordTable table;
     QJsonArray pairs;

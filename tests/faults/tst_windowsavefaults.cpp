@@ -154,7 +154,7 @@ private slots:
         w->pmi_OpenSourceFromTextClick(nullptr);
         QCOMPARE(w->RecordCount(), 600);
         for (int row = 1; row <= 600; ++row)
-            w->SetCellText(row, ColDest, QStringLiteral("Übersetzung %1 mit Zeilen\\r\\numbruch").arg(row));
+            w->Session.SetCellText(row, ColDest, QStringLiteral("Übersetzung %1 mit Zeilen\\r\\numbruch").arg(row));
         w->EditLangID->setText(QStringLiteral("1031"));
         w->EditLangName->setText(QStringLiteral("Deutsch"));
         auto saveTo = [&](const QString &name) {

@@ -203,7 +203,10 @@ void TestInterchange::languageDllRoundTrip()
     QFETCH(int, form);
     QFETCH(QString, fixture);
     const QString path = TestIo::dllFixture(fixture);
-    Workspace w = sourceAndDestination([&](const StringSink &sink) { readLanguageDll(path, sink); });
+    // Among the fixtures is text.dll, which is no module: it reads as no
+    // strings, and the round trip of nothing must hold as well.
+    Workspace w =
+        sourceAndDestination([&](const StringSink &sink) { static_cast<void>(readLanguageDll(path, sink)); });
     if (w.langId.isEmpty())
         w.langId = QStringLiteral("1033");
     for (int row = 3; row <= w.table.RecordCount(); row += 3)

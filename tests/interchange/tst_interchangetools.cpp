@@ -116,11 +116,14 @@ InterchangeDocument sample(bool po)
     for (const NastyTexts::Text &t : NastyTexts::all())
         if ((t.po || !po) && !t.text.isEmpty())
             add(QString::number(id++), t.text);
-    readLanguageDll(TestIo::dllFixture(QStringLiteral("strings32.dll")),
-                    [&](const QString &sid, const QString &text) {
-                        if (sid != QLatin1String("7000") && sid != QLatin1String("7001"))
-                            add(sid, text);
-                    });
+    // A committed fixture: a failed read is a broken checkout.
+    const Result read = readLanguageDll(TestIo::dllFixture(QStringLiteral("strings32.dll")),
+                                        [&](const QString &sid, const QString &text) {
+                                            if (sid != QLatin1String("7000") && sid != QLatin1String("7001"))
+                                                add(sid, text);
+                                        });
+    if (!read)
+        qFatal("strings32.dll: %s", qPrintable(read.message));
     InterchangeUnit untranslated;
     untranslated.id = QStringLiteral("900");
     untranslated.source = QStringLiteral("not yet");

@@ -4,6 +4,7 @@
 #include "langdll/LanguageDllWriter.h"
 #include "langdll/ReadBack.h"
 #include "records/RecordTable.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/PeBuilder.h"
 #include "tests/support/Tables.h"
 #include "tests/support/TestIo.h"
@@ -175,7 +176,7 @@ QString independentProblems(const QByteArray &image, bool *missing)
         const QString problem = independentProblems(image, &missingTool);                                              \
         QVERIFY2(problem.isEmpty(), qPrintable(problem));                                                              \
         if (missingTool)                                                                                               \
-            QSKIP("llvm-readobj or python3-pefile is not installed");                                                  \
+            QENTRA_MISSING_REFERENCE_TOOL("llvm-readobj or python3-pefile is not installed");                                                  \
     } while (false)
 
 class TestLangDll : public QObject

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,6 +78,75 @@ private slots:
                 seen << ext;
             }
         }
+    }
+
+    // Every form tells what the help, the dialogs, the completion and the
+    // manual page show of it; the manual page lists exactly its extensions.
+    void registryDescribesItself()
+    {
+        QStringList extensions;
+        for (const FileForm &form : FileForms::all()) {
+            QVERIFY2(!form.help.isEmpty(), qPrintable(form.name));
+            for (const QString &ext : form.extensions) {
+                QVERIFY2(ext.startsWith(QLatin1Char('.')) && ext == ext.toLower(), qPrintable(ext));
+                QVERIFY2(form.dialogFilter.contains(QLatin1Char('*') + ext), qPrintable(form.name + ext));
+                extensions << ext;
+            }
+            QVERIFY(form.dialogFilter.count(QLatin1Char('|')) == 1);
+            QVERIFY(form.openFilter().count(QLatin1Char('|')) == 1);
+            QVERIFY(form.templateExtension.isEmpty() || form.extensions.contains(form.templateExtension));
+        }
+        QFile man(qEnvironmentVariable("QENTRA_SOURCE_DIR") + QStringLiteral("/packaging/man/qentra-lang.1.in"));
+        QVERIFY(man.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString page = QString::fromUtf8(man.readAll());
+        // The forms paragraph: from "decides its form" to the reserved strings.
+        const qsizetype from = page.indexOf(QStringLiteral("decides its form"));
+        const qsizetype to = page.indexOf(QStringLiteral("Strings 7000"), from);
+        QVERIFY(from >= 0 && to > from);
+        QStringList listed;
+        static const QRegularExpression bold(QStringLiteral("^\\.B (\\.[a-z0-9]+)$"),
+                                             QRegularExpression::MultilineOption);
+        for (const QRegularExpressionMatch &m : bold.globalMatch(page.mid(from, to - from)))
+            listed << m.captured(1);
+        listed.removeDuplicates();
+        listed.sort();
+        extensions.sort();
+        QCOMPARE(listed, extensions);
+    }
+
+    // Each form and each of its extensions, from the registry: saved under
+    // that name and merged back, the translations return (a template holds
+    // none) and the file scans as qentra-lang dump reads it.
+    void everyFormSavesAndMergesBack_data()
+    {
+        QTest::addColumn<QString>("ext");
+        for (const FileForm &form : FileForms::all())
+            for (const QString &ext : form.extensions)
+                QTest::addRow("%s %s", qPrintable(form.name), qPrintable(ext)) << ext;
+    }
+    void everyFormSavesAndMergesBack()
+    {
+        QFETCH(QString, ext);
+        const FileForm &form = *FileForms::forExtension(ext);
+        TranslationSession s;
+        QVERIFY(s.OpenSource(source()).ok);
+        QVERIFY(s.MergeDestination(destination()).ok);
+        const TranslationSession::Saved saved = s.SaveAs(path(QStringLiteral("every") + ext), form);
+        QVERIFY2(saved.result.ok, qPrintable(saved.result.message));
+        QCOMPARE(s.LastSavingForm, &form);
+        QCOMPARE(s.LastSavingToDLL(), &form == &FileForms::languageDll());
+        QCOMPARE(s.StringTableLanguage, qint32(form.stringTableLanguage));
+        int scanned = 0;
+        QVERIFY(form.scan(s.LastSavingFileName, [&](const QString &, const QString &) { ++scanned; }).ok);
+        QVERIFY(scanned > 0);
+
+        TranslationSession back;
+        QVERIFY(back.OpenSource(source()).ok);
+        QVERIFY(back.MergeDestination(s.LastSavingFileName).ok);
+        const bool isTemplate = form.isTemplateName(s.LastSavingFileName);
+        QCOMPARE(back.EmptyDestCount, isTemplate ? 4 : 2);
+        for (int row = 1; row <= 4; ++row)
+            QCOMPARE(back.Records.CellText(row, ColDest), isTemplate ? QString() : s.Records.CellText(row, ColDest));
     }
 
     void openAndMergeCount()
@@ -217,14 +287,14 @@ private slots:
         QVERIFY(s.SaveAs(path(QStringLiteral("work")), FileForms::languageText()).result.ok);
         QCOMPARE(s.LastSavingFileName, path(QStringLiteral("work.txt")));
         QVERIFY(s.LastSavingAvailable);
-        QVERIFY(!s.LastSavingToDLL);
+        QVERIFY(!s.LastSavingToDLL());
         QCOMPARE(s.LastSavingForm, &FileForms::languageText());
         // The text form marks what it wrote as translated.
         QCOMPARE(s.Records.GetMark(1), MarkTranslated);
 
         QVERIFY(s.SaveAs(path(QStringLiteral("work.DLL")), FileForms::languageDll()).result.ok);
         QCOMPARE(s.LastSavingFileName, path(QStringLiteral("work.DLL")));
-        QVERIFY(s.LastSavingToDLL);
+        QVERIFY(s.LastSavingToDLL());
 
         // The repeat writes the current table in the remembered form.
         QVERIFY(QFile::remove(path(QStringLiteral("work.DLL"))));
@@ -238,16 +308,16 @@ private slots:
         QVERIFY(QDir().mkpath(path(QStringLiteral("blocked.dll/x"))));
         QVERIFY(!s.SaveAs(path(QStringLiteral("blocked.dll")), FileForms::languageDll()).result.ok);
         QCOMPARE(s.LastSavingFileName, path(QStringLiteral("work.DLL")));
-        QVERIFY(s.LastSavingToDLL);
+        QVERIFY(s.LastSavingToDLL());
 
         // A merged destination is not overwritten by an earlier saving.
         QVERIFY(s.MergeDestination(destination()).ok);
         QVERIFY(!s.LastSavingAvailable);
-        QVERIFY(s.LastSavingToDLL);
+        QVERIFY(s.LastSavingToDLL());
 
         // A reset forgets the form but keeps the name.
         s.Reset();
-        QVERIFY(!s.LastSavingToDLL);
+        QVERIFY(!s.LastSavingToDLL());
         QCOMPARE(s.LastSavingForm, nullptr);
         QCOMPARE(s.LastSavingFileName, path(QStringLiteral("work.DLL")));
     }

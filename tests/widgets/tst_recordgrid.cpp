@@ -1,7 +1,10 @@
 #include "widgets/RecordGrid.h"
 #include "widgets/RecordModel.h"
 #include "records/RecordTable.h"
+#include "session/TranslationSession.h"
+#include "tests/support/TestIo.h"
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -9,20 +12,21 @@
 
 namespace {
 
-// A grid as the window sets it up, with its table and model, in a window
-// that has one more control to take the focus.
+// A grid as the window sets it up, its model following a session, in a
+// window that has one more control to take the focus.
 struct Fixture
 {
-    RecordTable table;
-    RecordModel model{table};
+    TranslationSession session;
+    RecordModel model{session};
     QWidget window;
     RecordGrid grid{&model};
     QLineEdit *findBox = new QLineEdit(&window);
+    QTemporaryDir files;
 
     Fixture()
     {
         grid.setParent(&window);
-        model.setHeaderCaptions();
+        session.SetHeaderCaptions();
         grid.setColumnWidth(0, 30);
         grid.setColumnWidth(1, 350);
         grid.setColumnWidth(2, 350);
@@ -31,10 +35,19 @@ struct Fixture
         window.resize(760, 340);
         window.show();
     }
+    // Opens a source of n records, ID 100 + i and text "text <i>", as the
+    // window's open does: the session reads, the model catches up once.
     void addRecords(int n)
     {
-        for (int i = 1; i <= n; ++i)
-            model.addLanguageString(true, QString::number(100 + i), QStringLiteral("text %1").arg(i));
+        QVERIFY(session.OpenSource(textFile(QStringLiteral("records.txt"), 100, n, QStringLiteral("text "))).ok);
+    }
+    // A language text file of count lines: ID first + i, text prefix + i.
+    QString textFile(const QString &name, int first, int count, const QString &prefix)
+    {
+        QString text;
+        for (int i = 1; i <= count; ++i)
+            text += TestIo::textLine(QString::number(first + i), prefix + QString::number(i));
+        return TestIo::writeFixtureFile(files.filePath(name), TestIo::languageText(text));
     }
     // A point in a cell of the given grid row, right of any text.
     QPoint cellPoint(int gridRow, int col = 1) const
@@ -115,7 +128,7 @@ void TestRecordGrid::colours()
     QFETCH(QColor, expected);
     Fixture f;
     f.addRecords(5);
-    f.model.setMark(row, TranslatedMark(mark));
+    f.session.SetMark(row, TranslatedMark(mark));
     f.grid.SelectRow(selected ? row : 5);
     const QColor want = expected.isValid() ? expected : f.grid.palette().color(QPalette::Base);
     QCOMPARE(f.pixel(row), want);
@@ -133,7 +146,7 @@ void TestRecordGrid::cellTextInset()
 {
     Fixture f;
     f.addRecords(2);
-    f.model.setCellText(1, ColSource, QStringLiteral("MMMMMMMM"));
+    f.session.SetCellText(1, ColSource, QStringLiteral("MMMMMMMM"));
     f.grid.SelectRow(1);
     const QImage img = f.grid.viewport()->grab().toImage();
     const QRect cell = f.grid.visualRect(f.model.index(0, 1));
@@ -175,7 +188,11 @@ void TestRecordGrid::headerFixesAndReturns()
 {
     Fixture f;
     QSignalSpy clicks(&f.grid, &RecordGrid::cellClick);
-    f.model.addLanguageString(true, "7001", "dropped");
+    // A source's reserved strings are no records.
+    QVERIFY(f.session.OpenSource(TestIo::writeFixtureFile(
+                                     f.files.filePath(QStringLiteral("reserved.txt")),
+                                     TestIo::languageText(TestIo::textLine(QStringLiteral("7001"), QStringLiteral("dropped")))))
+                .ok);
     QVERIFY(!f.model.hasFixedHeader());
     f.addRecords(1);
     QVERIFY(f.model.hasFixedHeader());
@@ -192,12 +209,10 @@ void TestRecordGrid::headerFixesAndReturns()
     QCOMPARE(f.grid.CurrentRow(), 1);
     QCOMPARE(clicks.count(), 0);
 
-    f.model.clearRecords();
+    f.session.Reset();
     QVERIFY(!f.model.hasFixedHeader());
     QVERIFY(f.grid.horizontalHeader()->isHidden());
     QCOMPARE(f.grid.CurrentRow(), 0);
-    QCOMPARE(f.model.index(0, 0).data().toString(), QString());
-    f.model.setHeaderCaptions();
     QCOMPARE(f.model.index(0, 0).data().toString(), QStringLiteral("ID"));
     QCOMPARE(clicks.count(), 0);
     // The next load starts again on record 1 without a click.
@@ -276,33 +291,24 @@ void TestRecordGrid::mouseAndKeys()
 void TestRecordGrid::bulkLoad()
 {
     Fixture f;
+    const QString source = f.textFile(QStringLiteral("source.txt"), 100000, 65536, QStringLiteral("source "));
     QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
     QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
     QSignalSpy clicks(&f.grid, &RecordGrid::cellClick);
-    f.model.beginBulk();
-    f.table.reserve(65536);
-    for (int i = 1; i <= 65536; ++i)
-        f.model.addLanguageString(true, QString::number(100000 + i), QStringLiteral("source %1").arg(i));
-    f.model.endBulk();
+    QVERIFY(f.session.OpenSource(source).ok);
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(resets.count(), 1);
     QCOMPARE(f.model.rowCount(), 65536);
     QCOMPARE(f.grid.CurrentRow(), 1);
     QCOMPARE(f.grid.rowHeight(65535), 20);
 
-    // A destination merged in bulk keeps the current record and scroll place.
+    // A merged destination keeps the current record and scroll place.
     f.grid.SelectRow(40000);
     const int top = f.grid.rowAt(0);
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
-    f.model.beginBulk();
-    f.model.beginBulk();
-    f.table.ClearDestinations();
-    f.model.addLanguageString(false, "140000", "Ziel");
-    f.model.endBulk();
-    QCOMPARE(changed.count(), 0);
-    f.model.endBulk();
+    QVERIFY(f.session.MergeDestination(f.textFile(QStringLiteral("dest.txt"), 139999, 1, QStringLiteral("Ziel"))).ok);
     QCOMPARE(resets.count(), 1);
-    QVERIFY(changed.count() > 0);
+    QCOMPARE(changed.count(), 1);
     QCOMPARE(f.grid.CurrentRow(), 40000);
     QCOMPARE(f.grid.rowAt(0), top);
     QCOMPARE(f.pixel(40000), QColor(128, 128, 0));
@@ -311,26 +317,23 @@ void TestRecordGrid::bulkLoad()
 
 void TestRecordGrid::mutationsRepaint()
 {
-    // Changes made through the model show at once; changes made on the table
-    // show once announced.
+    // Every change the session makes shows at once, in one repaint of the
+    // rows it touched.
     Fixture f;
     f.addRecords(4);
     f.grid.SelectRow(4);
-    f.model.addLanguageString(false, "101", "eins");
+    QVERIFY(f.session.MergeDestination(f.textFile(QStringLiteral("dest.txt"), 100, 1, QStringLiteral("eins"))).ok);
     QCOMPARE(f.pixel(1), QColor(255, 251, 240));
-    f.model.setMark(3, MarkAutoFilled);
-    QCOMPARE(f.pixel(3), QColor(255, 0, 255));
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
-    f.table.SetMark(2, MarkTranslated);
-    f.table.SetMark(4, MarkTranslated);
-    f.model.rowsChanged({4, 2});
+    f.session.SetMark(3, MarkAutoFilled);
+    QCOMPARE(f.pixel(3), QColor(255, 0, 255));
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed[0][0].toModelIndex(), f.model.index(1, 0));
-    QCOMPARE(changed[0][1].toModelIndex(), f.model.index(3, 2));
-    QCOMPARE(f.pixel(2), QColor(255, 251, 240));
-    f.model.setCellText(0, ColID, QStringLiteral("Nr"));
+    QCOMPARE(changed[0][0].toModelIndex(), f.model.index(2, 0));
+    QCOMPARE(changed[0][1].toModelIndex(), f.model.index(2, 2));
+    f.session.SetCellText(0, ColID, QStringLiteral("Nr"));
     QCOMPARE(f.model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nr"));
-    f.model.clearDestinations();
+    // A destination read empties every translation first.
+    QVERIFY(f.session.MergeDestination(f.textFile(QStringLiteral("none.txt"), 0, 0, {})).ok);
     QCOMPARE(f.model.index(0, 2).data().toString(), QString());
     QCOMPARE(f.pixel(1), QColor(255, 251, 240)); // marks outlive cleared texts
 }

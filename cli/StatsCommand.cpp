@@ -1,0 +1,39 @@
+// qentra-lang stats: the status bar's counts after an open.
+#include "cli/Command.h"
+#include "session/TranslationSession.h"
+
+namespace Cli {
+
+const char StatsHelp[] =
+    "  stats SOURCE [DESTINATION]\n"
+    "      Prints the status bar's counts after opening SOURCE (and\n"
+    "      DESTINATION): \"Source strings num: N\" and \"Dest empty strings: M\".\n";
+
+namespace {
+
+int runStats(const QStringList &positional)
+{
+    if (positional.isEmpty() || positional.size() > 2)
+        return usageError(QStringLiteral("stats takes SOURCE and an optional DESTINATION"));
+    TranslationSession session;
+    Result r = session.OpenSource(positional[0]);
+    if (!r)
+        return failed(r);
+    if (positional.size() == 2) {
+        r = session.MergeDestination(positional[1]);
+        if (!r)
+            return failed(r);
+    }
+    writeOut((session.SourceStatusText() + QLatin1Char('\n') + session.EmptyDestStatusText() + QLatin1Char('\n'))
+                 .toUtf8());
+    return ExitOk;
+}
+
+} // namespace
+
+int statsCommand(const Arguments &arguments)
+{
+    return runStats(arguments.positional);
+}
+
+} // namespace Cli
