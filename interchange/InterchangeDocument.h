@@ -30,6 +30,9 @@ struct InterchangeUnit
     QStringList otherFlags;
     // XLIFF translate="no" on the unit or an enclosing group: never merged.
     bool locked = false;
+    // The ID the translation was made under, when the file names one
+    // (PO "#| msgctxt"); null when none.
+    QString previousId;
 };
 
 // A whole PO or XLIFF file as read, or as about to be written.

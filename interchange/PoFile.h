@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// gettext PO form of a language, read and written through libgettextpo.
+// gettext PO form of a language, read and written by our own code the way
+// gettext's tools read and write it.
 // One message per record: msgctxt = ID, msgid = source, msgstr = destination
 // (empty when there is none), "fuzzy" for a record that needs review. The
 // header carries Content-Type (UTF-8), Language (the code of the language-ID
@@ -15,12 +16,18 @@
 // "de.po:6: end-of-line within string", "de.po:9: duplicate message definition",
 // "de.po:12: ID \"100\" occurs twice (first at line 4)",
 // "de.po:7: message without msgctxt (the string ID)".
+// Besides the strings: comments, flags, the previous msgid, obsolete
+// entries, every header field and the line each entry starts on. A UTF-8
+// byte-order mark at the start is skipped.
 InterchangeRead readPoFile(const QString &fileName);
+// The same for bytes already in memory; fileName only names them in messages.
+InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName);
 
 // The bytes of the PO file for a document.
 Result buildPo(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes);
 
-// Writes the file whole (temporary file and rename), or not at all.
+// Writes the file whole (temporary file beside it and rename), or not at
+// all; nothing goes through a folder of temporary files.
 Result savePoFile(const QString &fileName, const InterchangeDocument &document,
                   const InterchangeWriteOptions &options = {});
 Result savePoFile(const QString &fileName, const RecordTable &table, const QString &languageId,
