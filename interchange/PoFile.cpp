@@ -10,7 +10,9 @@
 #include <unicode/ucnv.h>
 #include <unilbrk.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,35 @@ QStringList lenientList(Charset &charset, const QList<QByteArray> &list)
     return out;
 }
 
+// The earliest unit whose ID an earlier unit has, with that earlier one:
+// sorted hashes, which a large file reads faster than through a hash table.
+std::optional<std::pair<qsizetype, qsizetype>> firstRepeatedId(const QList<InterchangeUnit> &units)
+{
+    std::vector<std::pair<size_t, qsizetype>> keys;
+    keys.reserve(size_t(units.size()));
+    for (qsizetype i = 0; i < units.size(); ++i)
+        keys.emplace_back(qHash(units[i].id, 0), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        const QString &x = units[a.second].id, &y = units[b.second].id;
+        if (x != y)
+            return x < y;
+        return a.second < b.second;
+    });
+    std::optional<std::pair<qsizetype, qsizetype>> found;
+    size_t runStart = 0;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].first != keys[i - 1].first || units[keys[i].second].id != units[keys[i - 1].second].id) {
+            runStart = i;
+            continue;
+        }
+        if (!found || keys[i].second < found->second)
+            found = std::make_pair(keys[runStart].second, keys[i].second);
+    }
+    return found;
+}
+
 QStringList otherFlags(const PoEntry &e, Charset &charset)
 {
     QStringList out;
@@ -189,6 +220,10 @@ public:
             while (es < end)
                 if (*es++ == '\n')
                     break;
+            if (plain(prefix, prefixLen, name, nameLen, s, es, es < end, firstLine, width, afterBreak)) {
+                s = es;
+                continue;
+            }
             m_portion.clear();
             m_raw.clear();
             m_overrides.clear();
@@ -258,6 +293,61 @@ public:
         } while (s < end);
     }
 
+    // A portion that fits on its line without breaking, written straight
+    // away; false when it needs the line breaker.
+    bool plain(const char *prefix, qsizetype prefixLen, const char *name, qsizetype nameLen, const char *s,
+               const char *es, bool more, bool &firstLine, int width, int afterBreak)
+    {
+        qsizetype escaped = es - s;
+        for (const char *p = s; p < es; ++p)
+            escaped += isEscaped(*p);
+        // Columns never outnumber bytes, so what fits by its bytes fits.
+        const bool splitFirst = firstLine && es > s && more;
+        const int startcol = int(prefixLen) + (firstLine && !splitFirst ? int(nameLen) + 1 : 0) + 1 - afterBreak;
+        if (startcol + escaped > width)
+            return false;
+        if (splitFirst) {
+            m_out.append(prefix, prefixLen).append(name, nameLen).append(" \"\"\n");
+            firstLine = false;
+        }
+        const qsizetype at = m_out.size();
+        m_out.resize(at + prefixLen + (firstLine ? nameLen + 1 : 0) + 1 + escaped + 2);
+        char *o = m_out.data() + at;
+        memcpy(o, prefix, size_t(prefixLen));
+        o += prefixLen;
+        if (firstLine) {
+            memcpy(o, name, size_t(nameLen));
+            o += nameLen;
+            *o++ = ' ';
+            firstLine = false;
+        }
+        *o++ = '"';
+        for (const char *p = s; p < es; ++p) {
+            const char c = *p;
+            if (!isEscaped(c)) {
+                *o++ = c;
+                continue;
+            }
+            if (c == '\a' || c == '\b' || c == '\f' || c == '\v') {
+                // Raw, where gettext's escape would have stood (two columns).
+                *o++ = c;
+                continue;
+            }
+            *o++ = '\\';
+            *o++ = c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : c;
+        }
+        *o++ = '"';
+        *o++ = '\n';
+        m_out.truncate(o - m_out.constData());
+        return true;
+    }
+
+    static bool isEscaped(char c)
+    {
+        return c == '\a' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\\'
+            || c == '"';
+    }
+
     void comments(const char *marker, const QStringList &lines, bool spaceAlways)
     {
         for (const QString &line : lines) {
@@ -273,6 +363,17 @@ private:
     QByteArray &m_out;
     QByteArray m_portion, m_raw, m_overrides, m_breaks;
 };
+
+// A comment line ends at its line break; anything else a file can hold.
+Result checkComment(const QString &text, const QString &what)
+{
+    for (const QChar c : text)
+        if (c.unicode() == 0 || c == u'\n')
+            return Result::failure(QStringLiteral("%1 holds %2, which a PO comment cannot carry").arg(what, codePoint(c.unicode())));
+    if (const auto bad = unwritableInPo(text, false); bad && *bad != 4)
+        return Result::failure(QStringLiteral("%1 holds %2, which a PO file cannot carry").arg(what, codePoint(*bad)));
+    return Result::success();
+}
 
 // What a unit carries, checked before anything is written.
 Result checkUnit(const InterchangeUnit &u, bool obsolete)
@@ -290,7 +391,7 @@ Result checkUnit(const InterchangeUnit &u, bool obsolete)
             return r;
     for (const QStringList *list : {&u.translatorComments, &u.extractedComments, &u.references, &u.otherFlags})
         for (const QString &line : *list)
-            if (Result r = check(line, true, QStringLiteral("A comment of ID \"%1\"").arg(u.id)); !r)
+            if (Result r = checkComment(line, QStringLiteral("A comment of ID \"%1\"").arg(u.id)); !r)
                 return r;
     for (const QString &flag : u.otherFlags)
         if (flag.isEmpty() || flag.contains(u',') || flag.contains(u' ') || flag.contains(u'\t'))
@@ -435,9 +536,20 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
         doc.headerComments = lenientList(charset, header->translatorComments);
     }
 
-    QHash<QString, long long> firstLine;
-    firstLine.reserve(qsizetype(po.entries.size()));
     doc.units.reserve(qsizetype(po.entries.size()));
+    auto repeated = [&]() -> std::optional<QString> {
+        if (const auto twice = firstRepeatedId(doc.units))
+            return located(fileName, doc.units[twice->second].line,
+                           QStringLiteral("ID \"%1\" occurs twice (first at line %2)")
+                               .arg(doc.units[twice->second].id)
+                               .arg(doc.units[twice->first].line));
+        return std::nullopt;
+    };
+    // A fault of a unit comes after any repeated ID before it.
+    auto failUnit = [&](long long line, const QString &text) {
+        const std::optional<QString> earlier = repeated();
+        return fail(earlier ? *earlier : located(fileName, line, text));
+    };
     for (const PoEntry &e : po.entries) {
         if (&e == header)
             continue;
@@ -467,17 +579,13 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
         if (!e.hasMsgctxt && e.msgid.isEmpty())
             continue; // a second header lies in another domain, refused above
         if (!e.hasMsgctxt)
-            return fail(located(fileName, line, QStringLiteral("message without msgctxt (the string ID)")));
+            return failUnit(line, QStringLiteral("message without msgctxt (the string ID)"));
         if (e.hasMsgidPlural)
-            return fail(located(fileName, line, QStringLiteral("plural message: a string ID holds one text")));
+            return failUnit(line, QStringLiteral("plural message: a string ID holds one text"));
         InterchangeUnit unit;
         QString source, target;
         if (!charset.decode(e.msgctxt, unit.id) || !charset.decode(e.msgid, source) || !charset.decode(e.msgstr, target))
-            return fail(located(fileName, line, QStringLiteral("text is not valid in the file's charset")));
-        if (const auto first = firstLine.constFind(unit.id); first != firstLine.constEnd())
-            return fail(located(fileName, line,
-                                QStringLiteral("ID \"%1\" occurs twice (first at line %2)").arg(unit.id).arg(*first)));
-        firstLine.insert(unit.id, line);
+            return failUnit(line, QStringLiteral("text is not valid in the file's charset"));
         unit.line = int(line);
         unit.source = InterchangeText::toTable(source);
         unit.target = InterchangeText::toTable(target);
@@ -485,7 +593,7 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
         if (e.hasPreviousMsgid) {
             QString previous;
             if (!charset.decode(e.previousMsgid, previous))
-                return fail(located(fileName, line, QStringLiteral("text is not valid in the file's charset")));
+                return failUnit(line, QStringLiteral("text is not valid in the file's charset"));
             unit.previousSource = InterchangeText::toTable(previous);
         }
         if (e.hasPreviousMsgctxt)
@@ -496,6 +604,10 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
         unit.otherFlags = otherFlags(e, charset);
         doc.units.append(std::move(unit));
     }
+    // One ID, one unit: the second of a pair is the fault, named with the
+    // line of the first.
+    if (const std::optional<QString> twice = repeated())
+        return fail(*twice);
     return out;
 }
 
@@ -517,7 +629,7 @@ Result buildPo(const InterchangeDocument &document, const InterchangeWriteOption
             return Result::failure(QStringLiteral("The header field \"%1\" has no name a PO header can carry").arg(field.first));
     }
     for (const QString &c : document.headerComments)
-        if (Result r = check(c, true, QStringLiteral("A comment of the header")); !r)
+        if (Result r = checkComment(c, QStringLiteral("A comment of the header")); !r)
             return r;
     for (const InterchangeUnit &u : document.units)
         if (Result r = checkUnit(u, false); !r)

@@ -659,9 +659,9 @@ private:
             return text.mid(from < text.size() && text[from] == ' ' ? from + 1 : from);
         };
         if (first == '.') {
-            m_pending.extractedComments.append(stripCr(afterSpace(1)));
+            m_pending.extractedComments.append(afterSpace(1));
         } else if (first == ':') {
-            m_pending.references.append(stripCr(text.mid(1).trimmed()));
+            m_pending.references.append(text.mid(1).trimmed());
         } else if (first == ',' || first == '!') {
             static const char separators[] = "\n \t\r\f\v,";
             qsizetype i = 1;
@@ -679,16 +679,9 @@ private:
                 }
             }
         } else {
-            m_pending.translatorComments.append(stripCr(afterSpace(0)));
+            m_pending.translatorComments.append(afterSpace(0));
         }
     }
-    static QByteArray stripCr(QByteArray s)
-    {
-        if (s.endsWith('\r'))
-            s.chop(1);
-        return s;
-    }
-
     void message()
     {
         PoEntry e = std::move(m_pending);
@@ -926,8 +919,9 @@ PoCatalog parsePoSyntax(QByteArrayView bytes)
 {
     PoCatalog out;
     const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    // About one entry per msgid keyword: room for them up front.
-    out.entries.reserve(size_t(bytes.count("msgid ")) + 1);
+    // Room for the entries of a typical file up front (an entry rarely
+    // takes fewer than 128 bytes), in proportion to the input.
+    out.entries.reserve(size_t(bytes.size() / 128) + 1);
     Parser parser(bytes, out);
     parser.run(start);
     // An entry whose context and msgid an earlier one of its domain has is
