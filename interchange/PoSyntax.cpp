@@ -386,6 +386,23 @@ Lexer::Token Lexer::next()
     Token t;
     Char c;
     for (;;) {
+        // Blanks and line ends are single ASCII bytes in every charset:
+        // skipped in one go while nothing is pushed back.
+        if (m_pushed == 0) {
+            while (m_pos < m_size) {
+                const char b = m_data[m_pos];
+                if (b == ' ' || b == '\t' || b == '\r' || b == '\f' || b == '\v') {
+                    ++m_pos;
+                } else if (b == '\n') {
+                    ++m_pos;
+                    ++m_line;
+                    m_obsolete = false;
+                    m_previous = false;
+                } else {
+                    break;
+                }
+            }
+        }
         get(c);
         if (c.len == 0) {
             t.kind = End;
@@ -494,6 +511,16 @@ Lexer::Token Lexer::next()
         }
         if (identStart(ch)) {
             std::string word;
+            // A keyword's letters are read in one go; a backslash (which may
+            // join the next line to the word) takes the careful way.
+            if (m_pushed == 0 && m_pos == c.at + 1) {
+                qsizetype q = m_pos;
+                while (q < m_size && (identStart(m_data[q]) || (m_data[q] >= '0' && m_data[q] <= '9')))
+                    ++q;
+                word.assign(m_data + c.at, size_t(q - c.at - 1));
+                m_pos = q;
+                c.at = q - 1;
+            }
             for (;;) {
                 word += m_data[c.at];
                 get(c);
