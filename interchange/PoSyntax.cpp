@@ -376,6 +376,14 @@ int Lexer::controlSequence()
     return ' ';
 }
 
+// A byte that stands for itself inside a string in every charset: not the
+// quote, backslash or line end, not NUL or EOT (which end or refuse a
+// string), not part of a multibyte character.
+inline bool plainStringByte(char b)
+{
+    return b != '"' && b != '\\' && b != '\n' && b != '\0' && b != '\x04' && !(b & 0x80);
+}
+
 bool identStart(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
@@ -457,16 +465,27 @@ Lexer::Token Lexer::next()
         }
         case '"': {
             QByteArray text;
+            // The common string, plain ASCII up to its closing quote, is
+            // handed out as a view of the input without a copy.
+            if (m_pushed == 0 && m_decoding != Decoding::Converter) {
+                qsizetype p = m_pos;
+                while (p < m_size && plainStringByte(m_data[p]))
+                    ++p;
+                if (p < m_size && m_data[p] == '"') {
+                    t.kind = m_previous ? PrevString : String;
+                    t.text = QByteArray::fromRawData(m_data + m_pos, p - m_pos);
+                    m_pos = p + 1;
+                    t.line = m_line;
+                    t.obsolete = m_obsolete;
+                    return t;
+                }
+            }
             // The common run of plain characters is copied in one piece.
             for (;;) {
                 if (m_pushed == 0 && m_decoding != Decoding::Converter) {
                     qsizetype p = m_pos;
-                    while (p < m_size) {
-                        const char b = m_data[p];
-                        if (b == '"' || b == '\\' || b == '\n' || (b & 0x80))
-                            break;
+                    while (p < m_size && plainStringByte(m_data[p]))
                         ++p;
-                    }
                     if (p > m_pos) {
                         text.append(m_data + m_pos, p - m_pos);
                         m_pos = p;

@@ -54,4 +54,6 @@ struct PoCatalog
 };
 
 // Parses a whole PO file. A UTF-8 byte-order mark at the start is skipped.
+// The catalog's strings may refer to the bytes passed in: they must outlive
+// it.
 PoCatalog parsePoSyntax(QByteArrayView bytes);
