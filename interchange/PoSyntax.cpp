@@ -2,7 +2,8 @@
 
 #include <QHash>
 
-#include <unicode/ucnv.h>
+#include <cerrno>
+#include <iconv.h>
 
 #include <algorithm>
 #include <functional>
@@ -65,8 +66,8 @@ public:
     Lexer(QByteArrayView bytes, PoCatalog &out) : m_data(bytes.data()), m_size(bytes.size()), m_out(out) {}
     ~Lexer()
     {
-        if (m_converter)
-            ucnv_close(m_converter);
+        if (m_converter != NoConverter)
+            iconv_close(m_converter);
     }
 
     enum Kind {
@@ -113,24 +114,19 @@ public:
         const char *canon = canonicalCharset(header.mid(at + 8, end - at - 8));
         if (!canon)
             return;
-        if (m_converter) {
-            ucnv_close(m_converter);
-            m_converter = nullptr;
+        if (m_converter != NoConverter) {
+            iconv_close(m_converter);
+            m_converter = NoConverter;
         }
         if (!strcmp(canon, "UTF-8")) {
             m_decoding = Decoding::Utf8;
         } else if (!strcmp(canon, "ASCII")) {
             m_decoding = Decoding::Ascii;
         } else {
-            UErrorCode status = U_ZERO_ERROR;
-            m_converter = ucnv_open(canon, &status);
-            if (U_FAILURE(status)) {
-                m_converter = nullptr;
-                m_decoding = Decoding::Bytes; // a charset without converter is read byte-wise
-                return;
-            }
-            ucnv_setToUCallBack(m_converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-            m_decoding = Decoding::Converter;
+            // The C library's converter, as gettext's tools use it, so a
+            // byte sequence is a character here exactly when it is there.
+            m_converter = iconv_open("UTF-8", canon);
+            m_decoding = m_converter == NoConverter ? Decoding::Bytes : Decoding::Converter;
         }
     }
 
@@ -177,7 +173,8 @@ private:
     bool m_obsolete = false;
     bool m_previous = false;
     Decoding m_decoding = Decoding::Bytes;
-    UConverter *m_converter = nullptr;
+    static inline const iconv_t NoConverter = iconv_t(-1);
+    iconv_t m_converter = NoConverter;
     PoCatalog &m_out;
 };
 
@@ -262,30 +259,56 @@ void Lexer::rawGet(Char &c)
         m_pos = p;
         return;
     }
-    // Another charset: one character as its converter sees it.
-    const char *source = m_data + m_pos;
-    const char *limit = m_data + std::min<qsizetype>(m_size, m_pos + 16);
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_resetToUnicode(m_converter);
-    ucnv_getNextUChar(m_converter, &source, limit, &status);
-    if (U_FAILURE(status) || source <= m_data + m_pos) {
-        if (m_signal)
-            faultHere("invalid multibyte sequence");
-        c.len = 1;
-        ++m_pos;
-        return;
-    }
-    // A character never swallows a line end.
-    qsizetype len = source - (m_data + m_pos);
-    for (qsizetype i = 1; i < len; ++i)
-        if (m_data[m_pos + i] == '\n') {
+    // Another charset: one character as its converter sees it, fed one
+    // more byte at a time as long as it says the character is incomplete.
+    qsizetype count = 1;
+    for (;;) {
+        char *in = const_cast<char *>(m_data + m_pos);
+        size_t inLeft = size_t(count);
+        char scratch[64];
+        char *out = scratch;
+        size_t outLeft = sizeof scratch;
+        const size_t res = iconv(m_converter, &in, &inLeft, &out, &outLeft);
+        if (outLeft < sizeof scratch) {
+            const qsizetype used = count - qsizetype(inLeft);
+            // Past U+10FFFF is no character, though the converter made one.
+            const unsigned char lead = static_cast<unsigned char>(scratch[0]);
+            if (lead > 0xF4 || (lead == 0xF4 && static_cast<unsigned char>(scratch[1]) > 0x8F))
+                if (m_signal)
+                    faultHere("invalid multibyte sequence");
+            c.len = int(used);
+            m_pos += used;
+            return;
+        }
+        if (res != size_t(-1) || errno == EILSEQ) {
+            if (m_signal)
+                faultHere("invalid multibyte sequence");
+            c.len = 1;
+            ++m_pos;
+            return;
+        }
+        // Incomplete: one more byte, unless the line or the file ends.
+        if (count == 24) {
+            c.len = 1;
+            ++m_pos;
+            return;
+        }
+        if (m_pos + count >= m_size) {
+            if (m_signal)
+                faultHere("incomplete multibyte sequence at end of file");
+            c.len = int(count);
+            m_pos += count;
+            return;
+        }
+        if (m_data[m_pos + count] == '\n') {
             if (m_signal)
                 faultHere("incomplete multibyte sequence at end of line");
-            len = i;
-            break;
+            c.len = int(count);
+            m_pos += count;
+            return;
         }
-    c.len = int(len);
-    m_pos += len;
+        ++count;
+    }
 }
 
 void Lexer::get(Char &c)
