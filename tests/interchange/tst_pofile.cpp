@@ -233,6 +233,12 @@ void TestPoFile::acceptsAndRefusesAsGettext_data()
     QTest::newRow("non-ASCII in an ASCII file")
         << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ASCII\\n\"\n\nmsgctxt \"1\"\nmsgid \"\xc3\xa9\"\nmsgstr \"\"\n")
         << QStringLiteral(":5: invalid multibyte sequence");
+    QTest::newRow("byte a Windows code page leaves undefined")
+        << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1252\\n\"\n\nmsgctxt \"1\"\nmsgid \"\x81\"\nmsgstr \"\"\n")
+        << QStringLiteral(":5: invalid multibyte sequence");
+    QTest::newRow("Shift_JIS character ending in a backslash byte")
+        << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=SHIFT_JIS\\n\"\n\nmsgctxt \"1\"\nmsgid \"\x83\x5c\"\nmsgstr \"\"\n")
+        << QString();
     QTest::newRow("plural with a wrong index") << Header + "msgctxt \"1\"\nmsgid \"a\"\nmsgid_plural \"b\"\nmsgstr[1] \"c\"\n"
                                                << QStringLiteral(":7: first plural form has nonzero index");
 }
