@@ -16,6 +16,7 @@
 
 #include <gettext-po.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <memory>
@@ -143,32 +144,34 @@ std::vector<Entry> ourEntries(const PoCatalog &catalog)
 {
     std::vector<Entry> out;
     // gettext hands out one domain after the other, each in file order.
-    for (int d = 0; d < catalog.domains.size(); ++d)
-        for (const PoEntry &p : catalog.entries) {
-            if (p.domain != d)
-                continue;
-            Entry e;
-            e.domain = catalog.domains[d];
-            e.hasMsgctxt = p.hasMsgctxt;
-            e.msgctxt = p.msgctxt;
-            e.msgid = p.msgid;
-            e.hasPlural = p.hasMsgidPlural;
-            e.msgidPlural = p.msgidPlural;
-            if (p.hasMsgidPlural) {
-                QByteArray forms = p.msgstr;
-                forms.chop(1); // each form ends with NUL
-                e.forms = forms.split('\0');
-            } else {
-                e.forms.append(p.msgstr);
-            }
-            e.fuzzy = p.fuzzy;
-            e.obsolete = p.obsolete;
-            e.hasPreviousMsgctxt = p.hasPreviousMsgctxt;
-            e.previousMsgctxt = p.previousMsgctxt;
-            e.hasPreviousMsgid = p.hasPreviousMsgid;
-            e.previousMsgid = p.previousMsgid;
-            out.push_back(std::move(e));
+    std::vector<const PoEntry *> byDomain;
+    for (const PoEntry &p : catalog.entries)
+        byDomain.push_back(&p);
+    std::stable_sort(byDomain.begin(), byDomain.end(), [](const PoEntry *a, const PoEntry *b) { return a->domain < b->domain; });
+    for (const PoEntry *entry : byDomain) {
+        const PoEntry &p = *entry;
+        Entry e;
+        e.domain = catalog.domains[p.domain];
+        e.hasMsgctxt = p.hasMsgctxt;
+        e.msgctxt = p.msgctxt;
+        e.msgid = p.msgid;
+        e.hasPlural = p.hasMsgidPlural;
+        e.msgidPlural = p.msgidPlural;
+        if (p.hasMsgidPlural) {
+            QByteArray forms = p.msgstr;
+            forms.chop(1); // each form ends with NUL
+            e.forms = forms.split('\0');
+        } else {
+            e.forms.append(p.msgstr);
         }
+        e.fuzzy = p.fuzzy;
+        e.obsolete = p.obsolete;
+        e.hasPreviousMsgctxt = p.hasPreviousMsgctxt;
+        e.previousMsgctxt = p.previousMsgctxt;
+        e.hasPreviousMsgid = p.hasPreviousMsgid;
+        e.previousMsgid = p.previousMsgid;
+        out.push_back(std::move(e));
+    }
     return out;
 }
 

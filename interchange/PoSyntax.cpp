@@ -148,8 +148,10 @@ private:
     void rawGet(Char &c);
     void rawUnget(const Char &c)
     {
-        // gettext keeps two pushed-back characters; the lexer never needs more.
-        m_pushback[m_pushed++] = c;
+        // gettext keeps two pushed-back characters; the lexer never needs
+        // more (a get always comes between two ungets of one character).
+        if (m_pushed < 2)
+            m_pushback[m_pushed++] = c;
     }
     // One character with backslash-newline joined away and lines counted.
     void get(Char &c);
@@ -894,10 +896,13 @@ private:
         }
         int domain = 0;
         if (m_domain != m_out.domains[0]) {
-            domain = int(m_out.domains.indexOf(m_domain));
-            if (domain < 0) {
+            const auto known = m_domainIndex.constFind(m_domain);
+            if (known != m_domainIndex.constEnd()) {
+                domain = *known;
+            } else {
                 domain = int(m_out.domains.size());
                 m_out.domains.append(m_domain);
+                m_domainIndex.insert(m_domain, domain);
             }
         }
         e.domain = domain;
@@ -953,6 +958,7 @@ private:
     Token m_tok;
     PoEntry m_pending;
     QByteArray m_domain = QByteArrayLiteral("messages");
+    QHash<QByteArray, int> m_domainIndex;
 public:
     std::vector<long long> m_msgidLines; // per entry, where gettext reports it
 };
