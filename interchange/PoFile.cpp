@@ -375,20 +375,18 @@ Result checkComment(const QString &text, const QString &what)
     return Result::success();
 }
 
-// What a unit carries, checked before anything is written.
-Result checkUnit(const InterchangeUnit &u, bool obsolete)
+// What a unit carries, checked before anything is written; the message is
+// only put together for a unit that fails.
+Result checkUnit(const InterchangeUnit &u)
 {
-    auto check = [](const QString &text, bool lineBreakFree, const QString &what) -> Result {
-        if (const auto bad = unwritableInPo(text, lineBreakFree))
-            return Result::failure(QStringLiteral("%1 holds %2, which a PO file cannot carry").arg(what, codePoint(*bad)));
-        return Result::success();
+    auto fault = [&](const QString &what, char16_t bad) {
+        return Result::failure(QStringLiteral("%1 holds %2, which a PO file cannot carry").arg(what, codePoint(bad)));
     };
-    const QString what = QStringLiteral("The text of ID \"%1\"").arg(u.id);
-    if (Result r = check(u.id, false, QStringLiteral("ID \"%1\"").arg(u.id)); !r)
-        return r;
+    if (const auto bad = unwritableInPo(u.id, false))
+        return fault(QStringLiteral("ID \"%1\"").arg(u.id), *bad);
     for (const QString *t : {&u.source, &u.target, &u.previousSource, &u.previousId})
-        if (Result r = check(*t, false, what); !r)
-            return r;
+        if (const auto bad = unwritableInPo(*t, false))
+            return fault(QStringLiteral("The text of ID \"%1\"").arg(u.id), *bad);
     for (const QStringList *list : {&u.translatorComments, &u.extractedComments, &u.references, &u.otherFlags})
         for (const QString &line : *list)
             if (Result r = checkComment(line, QStringLiteral("A comment of ID \"%1\"").arg(u.id)); !r)
@@ -396,8 +394,17 @@ Result checkUnit(const InterchangeUnit &u, bool obsolete)
     for (const QString &flag : u.otherFlags)
         if (flag.isEmpty() || flag.contains(u',') || flag.contains(u' ') || flag.contains(u'\t'))
             return Result::failure(QStringLiteral("The flag \"%1\" of ID \"%2\" cannot be written as one PO flag").arg(flag, u.id));
-    (void)obsolete;
     return Result::success();
+}
+
+// A text in the file's form: UTF-8, the table's escaped line break as LF
+// (the same as InterchangeText::toExchange, done on the bytes).
+QByteArray exchangeBytes(const QString &tableText)
+{
+    QByteArray out = tableText.toUtf8();
+    if (out.contains("\\r\\n"))
+        out.replace("\\r\\n", "\n");
+    return out;
 }
 
 void writeUnit(PoWriter &w, QByteArray &out, const InterchangeUnit &u, bool templateOnly, bool obsolete)
@@ -428,12 +435,12 @@ void writeUnit(PoWriter &w, QByteArray &out, const InterchangeUnit &u, bool temp
         if (!u.previousId.isNull())
             w.string(previous, "msgctxt", u.previousId.toUtf8());
         if (!u.previousSource.isNull())
-            w.string(previous, "msgid", InterchangeText::toExchange(u.previousSource).toUtf8());
+            w.string(previous, "msgid", exchangeBytes(u.previousSource));
     }
     if (!obsolete || !u.id.isEmpty())
         w.string(prefix, "msgctxt", u.id.toUtf8());
-    w.string(prefix, "msgid", InterchangeText::toExchange(u.source).toUtf8());
-    w.string(prefix, "msgstr", translated || obsolete ? InterchangeText::toExchange(u.target).toUtf8() : QByteArray());
+    w.string(prefix, "msgid", exchangeBytes(u.source));
+    w.string(prefix, "msgstr", translated || obsolete ? exchangeBytes(u.target) : QByteArray());
 }
 
 } // namespace
@@ -632,11 +639,11 @@ Result buildPo(const InterchangeDocument &document, const InterchangeWriteOption
         if (Result r = checkComment(c, QStringLiteral("A comment of the header")); !r)
             return r;
     for (const InterchangeUnit &u : document.units)
-        if (Result r = checkUnit(u, false); !r)
+        if (Result r = checkUnit(u); !r)
             return r;
     if (!options.templateOnly)
         for (const InterchangeUnit &u : document.obsoleteUnits)
-            if (Result r = checkUnit(u, true); !r)
+            if (Result r = checkUnit(u); !r)
                 return r;
 
     QByteArray header;
