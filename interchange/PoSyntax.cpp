@@ -43,14 +43,8 @@ const char *canonicalCharset(const QByteArray &name)
         "BIG5-HKSCS", "GBK", "GB18030", "SHIFT_JIS", "JOHAB", "TIS-620", "VISCII", "GEORGIAN-PS", "UTF-8"};
     for (const char *n : names)
         if (name.compare(QByteArrayView(n), Qt::CaseInsensitive) == 0) {
-            if (qstrnicmp(n, "ISO_", 4) == 0) {
-                static thread_local std::string canon;
-                canon = n;
-                canon[3] = '-';
-                for (const char *c : names)
-                    if (canon == c)
-                        return c;
-            }
+            // The ASCII aliases are one charset; the converter takes every
+            // other spelling as it is.
             if (!qstricmp(n, "ANSI_X3.4-1968") || !qstricmp(n, "US-ASCII"))
                 return "ASCII";
             return n;
