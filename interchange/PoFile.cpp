@@ -11,6 +11,7 @@
 #include <unilbrk.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -173,12 +174,16 @@ QStringList otherFlags(const PoEntry &e, Charset &charset)
 std::optional<char16_t> unwritableInPo(const QString &text, bool headerValue)
 {
     const qsizetype n = text.size();
+    const char16_t *const d = reinterpret_cast<const char16_t *>(text.constData());
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = d[i];
+        // Most characters are neither control characters nor surrogates.
+        if (c > u'\r' && (c < 0xD800 || c > 0xDFFF))
+            continue;
         if (c == 0 || c == 4 || (headerValue && (c == u'\r' || c == u'\n')))
             return c;
         if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            if (i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
                 ++i;
                 continue;
             }
@@ -224,45 +229,44 @@ public:
                 s = es;
                 continue;
             }
-            m_portion.clear();
-            m_raw.clear();
-            m_overrides.clear();
+            // The portion as gettext escapes it, where a line may not break
+            // (inside an escape or a character), and which escapes stand
+            // for raw bytes (2: their backslash, 1: their letter).
+            const size_t most = size_t(2 * (es - s));
+            m_portion.resize(most);
+            m_raw.resize(most);
+            m_overrides.resize(most);
+            char *pp = m_portion.data(), *rp = m_raw.data(), *op = m_overrides.data();
             for (const char *p = s; p < es; ++p) {
                 const char c = *p;
                 const char escape = c == '\a' ? 'a' : c == '\b' ? 'b' : c == '\f' ? 'f' : c == '\n' ? 'n'
                     : c == '\r' ? 'r' : c == '\t' ? 't' : c == '\v' ? 'v' : c == '\\' ? '\\' : c == '"' ? '"' : 0;
                 if (escape) {
-                    m_portion += '\\';
-                    m_portion += escape;
-                    m_overrides += char(UC_BREAK_UNDEFINED);
-                    m_overrides += char(UC_BREAK_PROHIBITED);
                     const bool raw = c == '\a' || c == '\b' || c == '\f' || c == '\v';
-                    m_raw += char(raw ? 2 : 0);
-                    m_raw += char(raw ? 1 : 0);
+                    *pp++ = '\\';
+                    *pp++ = escape;
+                    *op++ = char(UC_BREAK_UNDEFINED);
+                    *op++ = char(UC_BREAK_PROHIBITED);
+                    *rp++ = char(raw ? 2 : 0);
+                    *rp++ = char(raw ? 1 : 0);
                 } else {
-                    m_portion += c;
+                    *pp++ = c;
                     // The bytes after a character's first belong to it.
                     const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-                    m_overrides += char(continuation ? UC_BREAK_PROHIBITED : UC_BREAK_UNDEFINED);
-                    m_raw += char(0);
+                    *op++ = char(continuation ? UC_BREAK_PROHIBITED : UC_BREAK_UNDEFINED);
+                    *rp++ = 0;
                 }
             }
-            const qsizetype n = m_portion.size();
+            const qsizetype n = pp - m_portion.data();
             if (es > s && es[-1] == '\n')
-                m_overrides[n - 2] = char(UC_BREAK_PROHIBITED);
-            m_breaks.resize(n);
+                m_overrides[size_t(n - 2)] = char(UC_BREAK_PROHIBITED);
+            m_breaks.resize(size_t(n));
             bool anyBreak = false;
             for (;;) {
                 int startcol = int(prefixLen) + (firstLine ? int(nameLen) + 1 : 0) + 1 - afterBreak;
-                // Columns never outnumber bytes, so a portion that fits by
-                // its bytes needs no line breaking.
-                if (startcol + n <= width) {
-                    anyBreak = false;
-                } else {
-                    u8_width_linebreaks(reinterpret_cast<const uint8_t *>(m_portion.constData()), size_t(n), width,
-                                        startcol, 0, m_overrides.constData(), "UTF-8", m_breaks.data());
-                    anyBreak = memchr(m_breaks.constData(), UC_BREAK_POSSIBLE, size_t(n)) != nullptr;
-                }
+                u8_width_linebreaks(reinterpret_cast<const uint8_t *>(m_portion.data()), size_t(n), width, startcol, 0,
+                                    m_overrides.data(), "UTF-8", m_breaks.data());
+                anyBreak = memchr(m_breaks.data(), UC_BREAK_POSSIBLE, size_t(n)) != nullptr;
                 if (firstLine && n > 0 && (es < end || startcol > width || anyBreak)) {
                     m_out.append(prefix, prefixLen).append(name, nameLen).append(" \"\"\n");
                     firstLine = false;
@@ -275,20 +279,36 @@ public:
                 m_out.append(name, nameLen).append(' ');
                 firstLine = false;
             }
-            m_out.append('"');
+            // Each break adds a closing quote, a line end, the prefix and an
+            // opening quote.
+            qsizetype breaks = 0;
+            for (qsizetype i = 0; i < n; ++i)
+                breaks += m_breaks[size_t(i)] == UC_BREAK_POSSIBLE;
+            const qsizetype at = m_out.size();
+            m_out.resize(at + 1 + n + breaks * (3 + prefixLen) + 2);
+            char *o = m_out.data() + at;
+            *o++ = '"';
             for (qsizetype i = 0; i < n; ++i) {
-                if (anyBreak && m_breaks[i] == UC_BREAK_POSSIBLE)
-                    m_out.append("\"\n").append(prefix, prefixLen).append('"');
-                if (m_raw[i] == 2)
+                if (m_breaks[size_t(i)] == UC_BREAK_POSSIBLE) {
+                    *o++ = '"';
+                    *o++ = '\n';
+                    memcpy(o, prefix, size_t(prefixLen));
+                    o += prefixLen;
+                    *o++ = '"';
+                }
+                const char r = m_raw[size_t(i)];
+                if (r == 2)
                     continue; // the backslash of a raw control character
-                if (m_raw[i] == 1) {
-                    const char e = m_portion[i];
-                    m_out.append(e == 'a' ? '\a' : e == 'b' ? '\b' : e == 'f' ? '\f' : '\v');
+                if (r == 1) {
+                    const char e = m_portion[size_t(i)];
+                    *o++ = e == 'a' ? '\a' : e == 'b' ? '\b' : e == 'f' ? '\f' : '\v';
                     continue;
                 }
-                m_out.append(m_portion[i]);
+                *o++ = m_portion[size_t(i)];
             }
-            m_out.append("\"\n");
+            *o++ = '"';
+            *o++ = '\n';
+            m_out.truncate(o - m_out.constData());
             s = es;
         } while (s < end);
     }
@@ -322,7 +342,10 @@ public:
             firstLine = false;
         }
         *o++ = '"';
-        for (const char *p = s; p < es; ++p) {
+        if (escaped == es - s) {
+            memcpy(o, s, size_t(es - s));
+            o += es - s;
+        } else for (const char *p = s; p < es; ++p) {
             const char c = *p;
             if (!isEscaped(c)) {
                 *o++ = c;
@@ -344,8 +367,14 @@ public:
 
     static bool isEscaped(char c)
     {
-        return c == '\a' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\\'
-            || c == '"';
+        // BEL BS TAB LF VT FF CR, the quote and the backslash.
+        static constexpr auto table = [] {
+            std::array<bool, 256> t{};
+            for (unsigned char e : {'\a', '\b', '\t', '\n', '\v', '\f', '\r', '"', '\\'})
+                t[e] = true;
+            return t;
+        }();
+        return table[static_cast<unsigned char>(c)];
     }
 
     void comments(const char *marker, const QStringList &lines, bool spaceAlways)
@@ -361,7 +390,7 @@ public:
 private:
     static constexpr int PageWidth = 79;
     QByteArray &m_out;
-    QByteArray m_portion, m_raw, m_overrides, m_breaks;
+    std::vector<char> m_portion, m_raw, m_overrides, m_breaks;
 };
 
 // A comment line ends at its line break; anything else a file can hold.
