@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <tuple>
 #include <cstring>
@@ -398,9 +399,16 @@ int Lexer::controlSequence()
 // A byte that stands for itself inside a string in every charset: not the
 // quote, backslash or line end, not NUL or EOT (which end or refuse a
 // string), not part of a multibyte character.
+constexpr std::array<bool, 256> PlainStringBytes = [] {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 0x80; ++b)
+        t[size_t(b)] = b != '"' && b != '\\' && b != '\n' && b != '\0' && b != '\x04';
+    return t;
+}();
+
 inline bool plainStringByte(char b)
 {
-    return b != '"' && b != '\\' && b != '\n' && b != '\0' && b != '\x04' && !(b & 0x80);
+    return PlainStringBytes[static_cast<unsigned char>(b)];
 }
 
 bool identStart(char c)
