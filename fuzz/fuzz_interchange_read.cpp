@@ -61,7 +61,8 @@ bool same(const InterchangeDocument &a, const InterchangeDocument &b, bool po)
     for (qsizetype i = 0; i < a.obsoleteUnits.size(); ++i) {
         const InterchangeUnit &x = a.obsoleteUnits[i], &y = b.obsoleteUnits[i];
         if (x.id != y.id || x.source != y.source || x.target != y.target || x.needsReview != y.needsReview
-            || !sameExtras(x, y))
+            || !sameExtras(x, y) || x.pluralSource != y.pluralSource || x.pluralSource.isNull() != y.pluralSource.isNull()
+            || x.pluralTargets != y.pluralTargets)
             return false;
     }
     return true;

@@ -413,8 +413,11 @@ Result checkUnit(const InterchangeUnit &u)
     };
     if (const auto bad = unwritableInPo(u.id, false))
         return fault(QStringLiteral("ID \"%1\"").arg(u.id), *bad);
-    for (const QString *t : {&u.source, &u.target, &u.previousSource, &u.previousId})
+    for (const QString *t : {&u.source, &u.target, &u.previousSource, &u.previousId, &u.pluralSource})
         if (const auto bad = unwritableInPo(*t, false))
+            return fault(QStringLiteral("The text of ID \"%1\"").arg(u.id), *bad);
+    for (const QString &t : u.pluralTargets)
+        if (const auto bad = unwritableInPo(t, false))
             return fault(QStringLiteral("The text of ID \"%1\"").arg(u.id), *bad);
     for (const QStringList *list : {&u.translatorComments, &u.extractedComments, &u.references, &u.otherFlags})
         for (const QString &line : *list)
@@ -469,6 +472,12 @@ void writeUnit(PoWriter &w, QByteArray &out, const InterchangeUnit &u, bool temp
     if (!obsolete || !u.id.isEmpty())
         w.string(prefix, "msgctxt", u.id.toUtf8());
     w.string(prefix, "msgid", exchangeBytes(u.source));
+    if (obsolete && !u.pluralSource.isNull()) {
+        w.string(prefix, "msgid_plural", exchangeBytes(u.pluralSource));
+        for (qsizetype i = 0; i < u.pluralTargets.size(); ++i)
+            w.string(prefix, QByteArray("msgstr[" + QByteArray::number(i) + ']').constData(), exchangeBytes(u.pluralTargets[i]));
+        return;
+    }
     w.string(prefix, "msgstr", translated || obsolete ? exchangeBytes(u.target) : QByteArray());
 }
 
@@ -599,6 +608,15 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
             unit.source = InterchangeText::toTable(lenient(charset, e.msgid));
             const qsizetype nul = e.msgstr.indexOf('\0');
             unit.target = InterchangeText::toTable(lenient(charset, nul >= 0 ? e.msgstr.left(nul) : e.msgstr));
+            if (e.hasMsgidPlural) {
+                unit.pluralSource = InterchangeText::toTable(lenient(charset, e.msgidPlural));
+                if (unit.pluralSource.isNull())
+                    unit.pluralSource = QLatin1String("");
+                QByteArray forms = e.msgstr;
+                forms.chop(1); // each form ends with NUL
+                for (const QByteArray &form : forms.split('\0'))
+                    unit.pluralTargets.append(InterchangeText::toTable(lenient(charset, form)));
+            }
             unit.needsReview = e.fuzzy;
             if (e.hasPreviousMsgid)
                 unit.previousSource = InterchangeText::toTable(lenient(charset, e.previousMsgid));

@@ -94,6 +94,8 @@ QString describe(const InterchangeDocument &d)
             s += QStringLiteral(" prev-id [%1]").arg(u.previousId);
         if (!u.previousSource.isNull())
             s += QStringLiteral(" prev [%1]").arg(u.previousSource);
+        if (!u.pluralSource.isNull())
+            s += QStringLiteral(" plural [%1] -> [%2]").arg(u.pluralSource, u.pluralTargets.join(QStringLiteral("][")));
         for (const QString &c : u.translatorComments)
             s += QStringLiteral(" #[%1]").arg(c);
         for (const QString &c : u.extractedComments)
@@ -153,9 +155,11 @@ void TestPoFile::readsEverything_data()
         << Header + "#| msgid \"\"\nmsgctxt \"1\"\nmsgid \"a\"\nmsgstr \"\"\n" << QStringLiteral("unit 1 @5 [a] -> [] prev []");
     QTest::newRow("obsolete entries")
         << Header + "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"b\"\n\n# gone\n#, fuzzy\n#~| msgid \"older\"\n#~ msgctxt \"2\"\n"
-                    "#~ msgid \"c\"\n#~ msgstr \"d\"\n\n#~ msgid \"no context\"\n#~ msgstr \"e\"\n"
+                    "#~ msgid \"c\"\n#~ msgstr \"d\"\n\n#~ msgid \"no context\"\n#~ msgstr \"e\"\n\n"
+                    "#~ msgctxt \"3\"\n#~ msgid \"file\"\n#~ msgid_plural \"files\"\n#~ msgstr[0] \"Datei\"\n"
+                    "#~ msgstr[1] \"Dateien\"\n"
         << QStringLiteral("unit 1 @4 [a] -> [b]\nobsolete 2 @11 [c] -> [d] fuzzy prev [older] #[gone]\n"
-                          "obsolete  @15 [no context] -> [e]");
+                          "obsolete  @15 [no context] -> [e]\nobsolete 3 @18 [file] -> [Datei] plural [files] -> [Datei][Dateien]");
     QTest::newRow("header fields and comments")
         << QByteArray("# German translation.\n# Copyright.\n#, fuzzy\nmsgid \"\"\nmsgstr \"\"\n"
                       "\"Project-Id-Version: app 1.0\\n\"\n\"Report-Msgid-Bugs-To: \\n\"\n"
@@ -280,7 +284,9 @@ void TestPoFile::roundTripKeepsEverything_data()
                       "# keep me\n#. from the code\n#: a.c:1\n#, fuzzy, c-format\n#| msgctxt \"0\"\n#| msgid \"Old %s\"\n"
                       "msgctxt \"1\"\nmsgid \"New %s\"\nmsgstr \"Neu %s\"\n\n"
                       "msgctxt \"2\"\nmsgid \"\"\n\"two\\n\"\n\"lines\"\nmsgstr \"zwei\\nZeilen\"\n\n"
-                      "# gone\n#~ msgctxt \"3\"\n#~ msgid \"old one\"\n#~ msgstr \"altes\"\n");
+                      "# gone\n#~ msgctxt \"3\"\n#~ msgid \"old one\"\n#~ msgstr \"altes\"\n\n"
+                      "#~ msgctxt \"4\"\n#~ msgid \"file\"\n#~ msgid_plural \"files\"\n#~ msgstr[0] \"Datei\"\n"
+                      "#~ msgstr[1] \"Dateien\"\n");
     QTest::newRow("Latin-1 file") << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n"
                                                 "\"X-Team: Fran\xe7" "ais\\n\"\n\n# caf\xe9\nmsgctxt \"1\"\nmsgid \"\xe9t\xe9\"\nmsgstr \"\"\n");
 }
@@ -357,6 +363,11 @@ void TestPoFile::writesWhatMsgcatWrites()
     gone.extractedComments.clear();
     gone.references.clear();
     doc.obsoleteUnits.append(gone);
+    InterchangeUnit plural = gone;
+    plural.id = QStringLiteral("3");
+    plural.pluralSource = text + QStringLiteral(" (many)");
+    plural.pluralTargets = {text, text + QStringLiteral(" (viele)")};
+    doc.obsoleteUnits.append(plural);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ours.po"));
