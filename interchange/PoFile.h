@@ -23,7 +23,13 @@ InterchangeRead readPoFile(const QString &fileName);
 // The same for bytes already in memory; fileName only names them in messages.
 InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName);
 
-// The bytes of the PO file for a document.
+// The bytes of the PO file for a document, laid out as gettext's tools lay
+// them out (msgcat reads and writes them back unchanged): the header comments
+// and header (our fields, then the document's other fields in order); per
+// unit its translator comments, extracted comments, references, flags (fuzzy
+// first), previous ID and source ("#| msgctxt", "#| msgid"), then msgctxt,
+// msgid, msgstr; then the obsolete units as "#~" entries. Strings are split
+// after each line break and wrapped at column 79 where gettext wraps them.
 Result buildPo(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes);
 
 // Writes the file whole (temporary file beside it and rename), or not at
