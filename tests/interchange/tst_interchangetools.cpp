@@ -289,7 +289,11 @@ void TestInterchangeTools::msgfmtChecksOurPo()
     // The check is live: a translation that drops the source's leading line
     // break is refused.
     InterchangeDocument bad;
-    bad.units.append({QStringLiteral("1"), QStringLiteral("\\r\\nx"), QStringLiteral("x"), false});
+    InterchangeUnit leadingBreak;
+    leadingBreak.id = QStringLiteral("1");
+    leadingBreak.source = QStringLiteral("\\r\\nx");
+    leadingBreak.target = QStringLiteral("x");
+    bad.units.append(leadingBreak);
     const QString badPath = write(dir, true, bad);
     QVERIFY(!run(msgfmt(), {QStringLiteral("--check"), QStringLiteral("-o"), QStringLiteral("/dev/null"), badPath}).ok);
 }
