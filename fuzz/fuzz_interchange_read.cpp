@@ -1,5 +1,5 @@
-// Any bytes into the PO reader (through a file: gettext's library reads
-// files only) and the XLIFF reader. A read either fails with a message that
+// Any bytes into the PO reader and the XLIFF reader, through a file as the
+// program reads them. A read either fails with a message that
 // names the file, or gives a document that, written again in its own form
 // (unless the writer refuses it with a message), reads back the same.
 #include "FuzzSupport.h"
@@ -19,11 +19,28 @@ QString describe(const InterchangeDocument &d)
                       .arg(d.languageName)
                       .arg(d.hasLanguageName);
     for (const InterchangeUnit &u : d.units)
-        out += QStringLiteral(" [%1|%2|%3|%4]").arg(u.id, u.source, u.target).arg(u.needsReview);
+        out += QStringLiteral(" [%1|%2|%3|%4|prev %5|%6|# %7|#. %8|#: %9|#, %10]")
+                   .arg(u.id, u.source, u.target)
+                   .arg(u.needsReview)
+                   .arg(u.previousId, u.previousSource, u.translatorComments.join(u'/'), u.extractedComments.join(u'/'),
+                        u.references.join(u'/'), u.otherFlags.join(u'/'));
+    for (const InterchangeUnit &u : d.obsoleteUnits)
+        out += QStringLiteral(" ~[%1|%2|%3|%4]").arg(u.id, u.source, u.target).arg(u.needsReview);
+    for (const auto &f : d.otherHeaderFields)
+        out += QStringLiteral(" {%1: %2}").arg(f.first, f.second);
     return out;
 }
 
-bool same(const InterchangeDocument &a, const InterchangeDocument &b)
+// What a PO file carries beside the texts comes back too.
+bool sameExtras(const InterchangeUnit &x, const InterchangeUnit &y)
+{
+    return x.previousSource == y.previousSource && x.previousSource.isNull() == y.previousSource.isNull()
+        && x.previousId == y.previousId && x.previousId.isNull() == y.previousId.isNull()
+        && x.translatorComments == y.translatorComments && x.extractedComments == y.extractedComments
+        && x.references == y.references && x.otherFlags == y.otherFlags;
+}
+
+bool same(const InterchangeDocument &a, const InterchangeDocument &b, bool po)
 {
     if (a.languageId != b.languageId || a.hasLanguageId != b.hasLanguageId || a.languageName != b.languageName
         || a.hasLanguageName != b.hasLanguageName || a.units.size() != b.units.size())
@@ -32,6 +49,20 @@ bool same(const InterchangeDocument &a, const InterchangeDocument &b)
         const InterchangeUnit &x = a.units[i], &y = b.units[i];
         const bool review = !x.target.isEmpty() && x.needsReview;
         if (x.id != y.id || x.source != y.source || x.target != y.target || review != y.needsReview)
+            return false;
+        if (po && !sameExtras(x, y))
+            return false;
+    }
+    if (!po)
+        return true;
+    if (a.otherHeaderFields != b.otherHeaderFields || a.headerComments != b.headerComments
+        || a.obsoleteUnits.size() != b.obsoleteUnits.size())
+        return false;
+    for (qsizetype i = 0; i < a.obsoleteUnits.size(); ++i) {
+        const InterchangeUnit &x = a.obsoleteUnits[i], &y = b.obsoleteUnits[i];
+        if (x.id != y.id || x.source != y.source || x.target != y.target || x.needsReview != y.needsReview
+            || !sameExtras(x, y) || x.pluralSource != y.pluralSource || x.pluralSource.isNull() != y.pluralSource.isNull()
+            || x.pluralTargets != y.pluralTargets)
             return false;
     }
     return true;
@@ -52,7 +83,7 @@ void check(bool po, const QString &path)
     }
     const InterchangeRead back = po ? readPoFile(again) : readXliffFile(again);
     FUZZ_CHECK(back.result, back.result.message);
-    FUZZ_CHECK(same(read.document, back.document),
+    FUZZ_CHECK(same(read.document, back.document, po),
                QStringLiteral("first %1\n  again %2").arg(describe(read.document), describe(back.document)));
 }
 

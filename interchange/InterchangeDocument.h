@@ -50,6 +50,13 @@ struct InterchangeUnit
     QStringList notes;
     QList<XmlEvent> preservedXml;
     QXmlStreamAttributes preservedAttributes;
+    // The ID the translation was made under, when the file names one
+    // (PO "#| msgctxt"); null when none.
+    QString previousId;
+    // An obsolete PO entry with plural forms: its msgid_plural and every
+    // msgstr[N] (target holds the first); null and empty otherwise.
+    QString pluralSource;
+    QStringList pluralTargets;
 };
 
 // A whole PO or XLIFF file as read, or as about to be written.

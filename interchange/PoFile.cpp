@@ -1,19 +1,17 @@
 #include "interchange/PoFile.h"
 #include "common/WholeFile.h"
 #include "interchange/LanguageCodes.h"
+#include "interchange/PoSyntax.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 
-#include <gettext-po.h>
 #include <unicode/ucnv.h>
+#include <unilbrk.h>
 
-#include <csetjmp>
-#include <cstdarg>
-#include <memory>
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -21,146 +19,17 @@ namespace {
 
 const char *const HeaderLanguageId = "X-Qentra-Language-ID";
 const char *const HeaderLanguageName = "X-Qentra-Language-Name";
+const char *const HeaderProject = "Project-Id-Version";
 
-// ---- libgettextpo's error handler ------------------------------------------
-//
-// The handler has no user pointer, so the call in progress is found through a
-// thread-local. A fatal error must not return into the library: the handler
-// jumps back to the guard around the call. Only C frames of the library lie
-// between the two, and the handler records the message before it jumps, so no
-// object of ours is skipped; what the library had allocated for that call is
-// lost, which is the library's documented contract for fatal errors.
-
-struct PoProblem
+// The header fields our writer sets itself; every other one is carried.
+bool isOwnHeaderField(const QString &key)
 {
-    QString file;
-    long long line = -1;
-    QString text;
-};
-
-struct PoCall
-{
-    std::jmp_buf jump;
-    std::vector<PoProblem> errors; // severity error or fatal, in order
-};
-
-thread_local PoCall *currentCall = nullptr;
-
-void recordProblem(int severity, const char *filename, size_t lineno, const char *text)
-{
-    if (!currentCall || severity == PO_SEVERITY_WARNING)
-        return;
-    PoProblem p;
-    if (filename)
-        p.file = QString::fromLocal8Bit(filename);
-    if (filename && lineno != size_t(-1))
-        p.line = (long long)lineno;
-    p.text = QString::fromUtf8(text ? text : "").trimmed();
-    currentCall->errors.push_back(std::move(p));
-}
-
-extern "C" void poXerror(int severity, po_message_t, const char *filename, size_t lineno, size_t,
-                         int, const char *text)
-{
-    recordProblem(severity, filename, lineno, text);
-    if (severity == PO_SEVERITY_FATAL_ERROR && currentCall)
-        std::longjmp(currentCall->jump, 1);
-}
-
-extern "C" void poXerror2(int severity, po_message_t, const char *filename1, size_t lineno1, size_t,
-                          int, const char *text1, po_message_t, const char *, size_t, size_t, int,
-                          const char *)
-{
-    // The second location names the first definition, which the library
-    // does not know by line any more; the first carries the offending one.
-    recordProblem(severity, filename1, lineno1, text1);
-    if (severity == PO_SEVERITY_FATAL_ERROR && currentCall)
-        std::longjmp(currentCall->jump, 1);
-}
-
-const po_xerror_handler poHandler = {poXerror, poXerror2};
-
-// Runs one library call under the handler; false when it ended fatally.
-// Kept free of objects with destructors between setjmp and the call.
-bool guardedRead(PoCall &call, const char *path, po_file_t &out)
-{
-    currentCall = &call;
-    if (setjmp(call.jump) != 0) {
-        currentCall = nullptr;
-        out = nullptr;
-        return false;
-    }
-    out = po_file_read(path, &poHandler);
-    currentCall = nullptr;
-    return true;
-}
-
-bool guardedWrite(PoCall &call, po_file_t file, const char *path)
-{
-    currentCall = &call;
-    if (setjmp(call.jump) != 0) {
-        currentCall = nullptr;
-        return false;
-    }
-    po_file_write(file, path, &poHandler);
-    currentCall = nullptr;
-    return true;
-}
-
-struct PoFileDeleter
-{
-    void operator()(struct po_file *f) const { po_file_free(f); }
-};
-using PoFilePtr = std::unique_ptr<struct po_file, PoFileDeleter>;
-
-struct IteratorDeleter
-{
-    void operator()(struct po_message_iterator *it) const { po_message_iterator_free(it); }
-};
-using IteratorPtr = std::unique_ptr<struct po_message_iterator, IteratorDeleter>;
-
-QString takeCString(char *s)
-{
-    if (!s)
-        return {};
-    QString out = QString::fromUtf8(s);
-    free(s);
-    return out;
+    return key == QLatin1String("MIME-Version") || key == QLatin1String("Content-Type")
+        || key == QLatin1String("Content-Transfer-Encoding") || key == QLatin1String("Language")
+        || key == QLatin1String(HeaderLanguageId) || key == QLatin1String(HeaderLanguageName);
 }
 
 // ---- reading -------------------------------------------------------------
-
-// The line on which each message (obsolete ones aside) starts, in file order:
-// its msgctxt line, else its msgid line. The library keeps messages in file
-// order but not their lines, which our own checks need for their messages.
-std::vector<long long> messageLines(const QByteArray &bytes)
-{
-    std::vector<long long> lines;
-    long long lineNo = 0;
-    long long pendingContext = -1;
-    qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', pos);
-        if (end < 0)
-            end = bytes.size();
-        ++lineNo;
-        QByteArrayView line(bytes.constData() + pos, end - pos);
-        while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
-            line = line.sliced(1);
-        auto keyword = [&](QByteArrayView word) {
-            return line.startsWith(word) && line.size() > word.size()
-                && (line[word.size()] == ' ' || line[word.size()] == '\t' || line[word.size()] == '"');
-        };
-        if (keyword("msgctxt")) {
-            pendingContext = lineNo;
-        } else if (keyword("msgid")) {
-            lines.push_back(pendingContext >= 0 ? pendingContext : lineNo);
-            pendingContext = -1;
-        }
-        pos = end + 1;
-    }
-    return lines;
-}
 
 // Turns the strings of one file into UTF-16, in the charset its header names.
 class Charset
@@ -190,9 +59,8 @@ public:
             ucnv_close(m_converter);
     }
 
-    bool decode(const char *s, QString &out)
+    bool decode(QByteArrayView bytes, QString &out)
     {
-        const QByteArrayView bytes(s ? s : "");
         if (!m_converter) {
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             out = utf8.decode(bytes);
@@ -220,6 +88,85 @@ QString located(const QString &fileName, long long line, const QString &text)
     return QStringLiteral("%1:%2: %3").arg(fileName).arg(line).arg(text);
 }
 
+// A header field as gettext's tools find it: the first line that starts
+// with the name and a colon; one space after the colon is not part of the
+// value.
+std::optional<QByteArray> headerField(const QByteArray &header, QByteArrayView name)
+{
+    qsizetype line = 0;
+    while (line <= header.size()) {
+        qsizetype end = header.indexOf('\n', line);
+        if (end < 0)
+            end = header.size();
+        const QByteArrayView text(header.constData() + line, end - line);
+        if (text.startsWith(name) && text.size() > name.size() && text[name.size()] == ':') {
+            qsizetype from = name.size() + 1;
+            if (from < text.size() && text[from] == ' ')
+                ++from;
+            return text.sliced(from).toByteArray();
+        }
+        line = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A decoded text that may not be refused (comments, entries gettext's
+// tools ignore): undecodable bytes become U+FFFD.
+QString lenient(Charset &charset, const QByteArray &bytes)
+{
+    QString out;
+    if (charset.decode(bytes, out))
+        return out;
+    return QString::fromUtf8(bytes);
+}
+
+QStringList lenientList(Charset &charset, const QList<QByteArray> &list)
+{
+    QStringList out;
+    out.reserve(list.size());
+    for (const QByteArray &b : list)
+        out.append(lenient(charset, b));
+    return out;
+}
+
+// The earliest unit whose ID an earlier unit has, with that earlier one:
+// sorted hashes, which a large file reads faster than through a hash table.
+std::optional<std::pair<qsizetype, qsizetype>> firstRepeatedId(const QList<InterchangeUnit> &units)
+{
+    std::vector<std::pair<size_t, qsizetype>> keys;
+    keys.reserve(size_t(units.size()));
+    for (qsizetype i = 0; i < units.size(); ++i)
+        keys.emplace_back(qHash(units[i].id, 0), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        const QString &x = units[a.second].id, &y = units[b.second].id;
+        if (x != y)
+            return x < y;
+        return a.second < b.second;
+    });
+    std::optional<std::pair<qsizetype, qsizetype>> found;
+    size_t runStart = 0;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].first != keys[i - 1].first || units[keys[i].second].id != units[keys[i - 1].second].id) {
+            runStart = i;
+            continue;
+        }
+        if (!found || keys[i].second < found->second)
+            found = std::make_pair(keys[runStart].second, keys[i].second);
+    }
+    return found;
+}
+
+QStringList otherFlags(const PoEntry &e, Charset &charset)
+{
+    QStringList out;
+    for (const QByteArray &f : e.flags)
+        if (f != "fuzzy")
+            out.append(lenient(charset, f));
+    return out;
+}
+
 // ---- writing -------------------------------------------------------------
 
 // A character PO cannot carry: NUL, EOT (gettext's context separator), an
@@ -227,12 +174,16 @@ QString located(const QString &fileName, long long line, const QString &text)
 std::optional<char16_t> unwritableInPo(const QString &text, bool headerValue)
 {
     const qsizetype n = text.size();
+    const char16_t *const d = reinterpret_cast<const char16_t *>(text.constData());
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = d[i];
+        // Most characters are neither control characters nor surrogates.
+        if (c > u'\r' && (c < 0xD800 || c > 0xDFFF))
+            continue;
         if (c == 0 || c == 4 || (headerValue && (c == u'\r' || c == u'\n')))
             return c;
         if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            if (i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
                 ++i;
                 continue;
             }
@@ -249,44 +200,285 @@ QString codePoint(char16_t c)
     return QStringLiteral("U+") + QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
 }
 
-// The library writes BEL, BS, VT and FF as \a \b \v \f; translate-toolkit
-// reads those as two characters, so they go back to raw bytes, which every
-// reader keeps. Only the quoted strings are touched; our writer puts no
-// other text than flags in comments.
-QByteArray rawControlEscapes(const QByteArray &in)
+// Writes one keyword and its string the way gettext's tools write it:
+// escaped, split after each line break, and wrapped at column 79 where the
+// Unicode line-breaking rules (the same library gettext uses) allow. BEL,
+// BS, VT and FF are placed as gettext places its escapes for them but
+// written as raw bytes, which every reader keeps (translate-toolkit reads
+// "\a" as two characters).
+class PoWriter
 {
-    QByteArray out;
-    out.reserve(in.size());
-    bool lineStart = true, comment = false, quoted = false;
-    const qsizetype n = in.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = in[i];
-        if (c == '\n') {
-            lineStart = true;
-            comment = quoted = false;
-            out += c;
-            continue;
-        }
-        if (lineStart && c == '#')
-            comment = true;
-        lineStart = false;
-        if (!comment && quoted && c == '\\' && i + 1 < n) {
-            const char e = in[i + 1];
-            const char raw = e == 'a' ? '\a' : e == 'b' ? '\b' : e == 'v' ? '\v' : e == 'f' ? '\f' : 0;
-            if (raw) {
-                out += raw;
-            } else {
-                out += c;
-                out += e;
+public:
+    explicit PoWriter(QByteArray &out) : m_out(out) {}
+
+    void string(const char *prefix, const char *name, const QByteArray &value)
+    {
+        const qsizetype prefixLen = qsizetype(strlen(prefix));
+        const qsizetype nameLen = qsizetype(strlen(name));
+        const int afterBreak = int(prefixLen) + 1;
+        const int width = PageWidth - 1 - afterBreak;
+        const char *s = value.constData();
+        const char *const end = s + value.size();
+        bool firstLine = true;
+        do {
+            const char *es = s;
+            while (es < end)
+                if (*es++ == '\n')
+                    break;
+            if (plain(prefix, prefixLen, name, nameLen, s, es, es < end, firstLine, width, afterBreak)) {
+                s = es;
+                continue;
             }
-            ++i;
-            continue;
-        }
-        if (!comment && c == '"')
-            quoted = !quoted;
-        out += c;
+            // The portion as gettext escapes it, where a line may not break
+            // (inside an escape or a character), and which escapes stand
+            // for raw bytes (2: their backslash, 1: their letter).
+            const size_t most = size_t(2 * (es - s));
+            m_portion.resize(most);
+            m_raw.resize(most);
+            m_overrides.resize(most);
+            char *pp = m_portion.data(), *rp = m_raw.data(), *op = m_overrides.data();
+            for (const char *p = s; p < es; ++p) {
+                const char c = *p;
+                const char escape = c == '\a' ? 'a' : c == '\b' ? 'b' : c == '\f' ? 'f' : c == '\n' ? 'n'
+                    : c == '\r' ? 'r' : c == '\t' ? 't' : c == '\v' ? 'v' : c == '\\' ? '\\' : c == '"' ? '"' : 0;
+                if (escape) {
+                    const bool raw = c == '\a' || c == '\b' || c == '\f' || c == '\v';
+                    *pp++ = '\\';
+                    *pp++ = escape;
+                    *op++ = char(UC_BREAK_UNDEFINED);
+                    *op++ = char(UC_BREAK_PROHIBITED);
+                    *rp++ = char(raw ? 2 : 0);
+                    *rp++ = char(raw ? 1 : 0);
+                } else {
+                    *pp++ = c;
+                    // The bytes after a character's first belong to it.
+                    const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+                    *op++ = char(continuation ? UC_BREAK_PROHIBITED : UC_BREAK_UNDEFINED);
+                    *rp++ = 0;
+                }
+            }
+            const qsizetype n = pp - m_portion.data();
+            if (es > s && es[-1] == '\n')
+                m_overrides[size_t(n - 2)] = char(UC_BREAK_PROHIBITED);
+            m_breaks.resize(size_t(n));
+            bool anyBreak = false;
+            for (;;) {
+                int startcol = int(prefixLen) + (firstLine ? int(nameLen) + 1 : 0) + 1 - afterBreak;
+                u8_width_linebreaks(reinterpret_cast<const uint8_t *>(m_portion.data()), size_t(n), width, startcol, 0,
+                                    m_overrides.data(), "UTF-8", m_breaks.data());
+                anyBreak = memchr(m_breaks.data(), UC_BREAK_POSSIBLE, size_t(n)) != nullptr;
+                if (firstLine && n > 0 && (es < end || startcol > width || anyBreak)) {
+                    m_out.append(prefix, prefixLen).append(name, nameLen).append(" \"\"\n");
+                    firstLine = false;
+                    continue;
+                }
+                break;
+            }
+            m_out.append(prefix, prefixLen);
+            if (firstLine) {
+                m_out.append(name, nameLen).append(' ');
+                firstLine = false;
+            }
+            // Each break adds a closing quote, a line end, the prefix and an
+            // opening quote.
+            qsizetype breaks = 0;
+            for (qsizetype i = 0; i < n; ++i)
+                breaks += m_breaks[size_t(i)] == UC_BREAK_POSSIBLE;
+            const qsizetype at = m_out.size();
+            m_out.resize(at + 1 + n + breaks * (3 + prefixLen) + 2);
+            char *o = m_out.data() + at;
+            *o++ = '"';
+            for (qsizetype i = 0; i < n; ++i) {
+                if (m_breaks[size_t(i)] == UC_BREAK_POSSIBLE) {
+                    *o++ = '"';
+                    *o++ = '\n';
+                    memcpy(o, prefix, size_t(prefixLen));
+                    o += prefixLen;
+                    *o++ = '"';
+                }
+                const char r = m_raw[size_t(i)];
+                if (r == 2)
+                    continue; // the backslash of a raw control character
+                if (r == 1) {
+                    const char e = m_portion[size_t(i)];
+                    *o++ = e == 'a' ? '\a' : e == 'b' ? '\b' : e == 'f' ? '\f' : '\v';
+                    continue;
+                }
+                *o++ = m_portion[size_t(i)];
+            }
+            *o++ = '"';
+            *o++ = '\n';
+            m_out.truncate(o - m_out.constData());
+            s = es;
+        } while (s < end);
     }
+
+    // A portion that fits on its line without breaking, written straight
+    // away; false when it needs the line breaker.
+    bool plain(const char *prefix, qsizetype prefixLen, const char *name, qsizetype nameLen, const char *s,
+               const char *es, bool more, bool &firstLine, int width, int afterBreak)
+    {
+        qsizetype escaped = es - s;
+        for (const char *p = s; p < es; ++p)
+            escaped += isEscaped(*p);
+        // Columns never outnumber bytes, so what fits by its bytes fits.
+        const bool splitFirst = firstLine && es > s && more;
+        const int startcol = int(prefixLen) + (firstLine && !splitFirst ? int(nameLen) + 1 : 0) + 1 - afterBreak;
+        if (startcol + escaped > width)
+            return false;
+        if (splitFirst) {
+            m_out.append(prefix, prefixLen).append(name, nameLen).append(" \"\"\n");
+            firstLine = false;
+        }
+        const qsizetype at = m_out.size();
+        m_out.resize(at + prefixLen + (firstLine ? nameLen + 1 : 0) + 1 + escaped + 2);
+        char *o = m_out.data() + at;
+        memcpy(o, prefix, size_t(prefixLen));
+        o += prefixLen;
+        if (firstLine) {
+            memcpy(o, name, size_t(nameLen));
+            o += nameLen;
+            *o++ = ' ';
+            firstLine = false;
+        }
+        *o++ = '"';
+        if (escaped == es - s) {
+            memcpy(o, s, size_t(es - s));
+            o += es - s;
+        } else for (const char *p = s; p < es; ++p) {
+            const char c = *p;
+            if (!isEscaped(c)) {
+                *o++ = c;
+                continue;
+            }
+            if (c == '\a' || c == '\b' || c == '\f' || c == '\v') {
+                // Raw, where gettext's escape would have stood (two columns).
+                *o++ = c;
+                continue;
+            }
+            *o++ = '\\';
+            *o++ = c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : c;
+        }
+        *o++ = '"';
+        *o++ = '\n';
+        m_out.truncate(o - m_out.constData());
+        return true;
+    }
+
+    static bool isEscaped(char c)
+    {
+        // BEL BS TAB LF VT FF CR, the quote and the backslash.
+        static constexpr auto table = [] {
+            std::array<bool, 256> t{};
+            for (unsigned char e : {'\a', '\b', '\t', '\n', '\v', '\f', '\r', '"', '\\'})
+                t[e] = true;
+            return t;
+        }();
+        return table[static_cast<unsigned char>(c)];
+    }
+
+    void comments(const char *marker, const QStringList &lines, bool spaceAlways)
+    {
+        for (const QString &line : lines) {
+            m_out.append(marker);
+            if (spaceAlways || !line.isEmpty())
+                m_out.append(' ');
+            m_out.append(line.toUtf8()).append('\n');
+        }
+    }
+
+private:
+    static constexpr int PageWidth = 79;
+    QByteArray &m_out;
+    std::vector<char> m_portion, m_raw, m_overrides, m_breaks;
+};
+
+// A comment line ends at its line break; anything else a file can hold.
+Result checkComment(const QString &text, const QString &what)
+{
+    for (const QChar c : text)
+        if (c.unicode() == 0 || c == u'\n')
+            return Result::failure(QStringLiteral("%1 holds %2, which a PO comment cannot carry").arg(what, codePoint(c.unicode())));
+    if (const auto bad = unwritableInPo(text, false); bad && *bad != 4)
+        return Result::failure(QStringLiteral("%1 holds %2, which a PO file cannot carry").arg(what, codePoint(*bad)));
+    return Result::success();
+}
+
+// What a unit carries, checked before anything is written; the message is
+// only put together for a unit that fails.
+Result checkUnit(const InterchangeUnit &u)
+{
+    auto fault = [&](const QString &what, char16_t bad) {
+        return Result::failure(QStringLiteral("%1 holds %2, which a PO file cannot carry").arg(what, codePoint(bad)));
+    };
+    if (const auto bad = unwritableInPo(u.id, false))
+        return fault(QStringLiteral("ID \"%1\"").arg(u.id), *bad);
+    for (const QString *t : {&u.source, &u.target, &u.previousSource, &u.previousId, &u.pluralSource})
+        if (const auto bad = unwritableInPo(*t, false))
+            return fault(QStringLiteral("The text of ID \"%1\"").arg(u.id), *bad);
+    for (const QString &t : u.pluralTargets)
+        if (const auto bad = unwritableInPo(t, false))
+            return fault(QStringLiteral("The text of ID \"%1\"").arg(u.id), *bad);
+    for (const QStringList *list : {&u.translatorComments, &u.extractedComments, &u.references, &u.otherFlags})
+        for (const QString &line : *list)
+            if (Result r = checkComment(line, QStringLiteral("A comment of ID \"%1\"").arg(u.id)); !r)
+                return r;
+    for (const QString &flag : u.otherFlags)
+        if (flag.isEmpty() || flag.contains(u',') || flag.contains(u' ') || flag.contains(u'\t'))
+            return Result::failure(QStringLiteral("The flag \"%1\" of ID \"%2\" cannot be written as one PO flag").arg(flag, u.id));
+    return Result::success();
+}
+
+// A text in the file's form: UTF-8, the table's escaped line break as LF
+// (the same as InterchangeText::toExchange, done on the bytes).
+QByteArray exchangeBytes(const QString &tableText)
+{
+    QByteArray out = tableText.toUtf8();
+    if (out.contains("\\r\\n"))
+        out.replace("\\r\\n", "\n");
     return out;
+}
+
+void writeUnit(PoWriter &w, QByteArray &out, const InterchangeUnit &u, bool templateOnly, bool obsolete)
+{
+    if (!templateOnly) {
+        w.comments("#", u.translatorComments, false);
+    }
+    w.comments("#.", u.extractedComments, false);
+    w.comments("#:", u.references, true);
+    const bool translated = !templateOnly && !u.target.isEmpty();
+    const bool fuzzy = obsolete ? u.needsReview : translated && u.needsReview;
+    if (fuzzy || !u.otherFlags.isEmpty()) {
+        out.append("#,");
+        bool first = true;
+        if (fuzzy) {
+            out.append(" fuzzy");
+            first = false;
+        }
+        for (const QString &flag : u.otherFlags) {
+            out.append(first ? " " : ", ").append(flag.toUtf8());
+            first = false;
+        }
+        out.append('\n');
+    }
+    const char *prefix = obsolete ? "#~ " : "";
+    if (!templateOnly) {
+        const char *previous = obsolete ? "#~| " : "#| ";
+        if (!u.previousId.isNull())
+            w.string(previous, "msgctxt", u.previousId.toUtf8());
+        if (!u.previousSource.isNull())
+            w.string(previous, "msgid", exchangeBytes(u.previousSource));
+    }
+    if (!obsolete || !u.id.isEmpty())
+        w.string(prefix, "msgctxt", u.id.toUtf8());
+    w.string(prefix, "msgid", exchangeBytes(u.source));
+    if (obsolete && !u.pluralSource.isNull()) {
+        w.string(prefix, "msgid_plural", exchangeBytes(u.pluralSource));
+        for (qsizetype i = 0; i < u.pluralTargets.size(); ++i)
+            w.string(prefix, QByteArray("msgstr[" + QByteArray::number(i) + ']').constData(), exchangeBytes(u.pluralTargets[i]));
+        return;
+    }
+    w.string(prefix, "msgstr", translated || obsolete ? exchangeBytes(u.target) : QByteArray());
 }
 
 } // namespace
@@ -304,43 +496,53 @@ InterchangeRead readPoFile(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()));
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, file.errorString()));
     file.close();
+    return readPoBytes(bytes, fileName);
+}
 
-    PoCall call;
-    po_file_t raw = nullptr;
-    const QByteArray path = QFile::encodeName(fileName);
-    const bool finished = guardedRead(call, path.constData(), raw);
-    PoFilePtr po(raw);
-    if (!call.errors.empty()) {
-        const PoProblem &p = call.errors.front();
-        return fail(located(fileName, p.line, p.text));
-    }
-    if (!finished || !po)
-        return fail(QStringLiteral("Cannot read \"%1\"").arg(fileName));
+InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
+{
+    InterchangeRead out;
+    auto fail = [&](const QString &message) {
+        out.result = Result::failure(message);
+        out.document = {};
+        return out;
+    };
 
-    const std::vector<long long> lines = messageLines(bytes);
-    InterchangeDocument &doc = out.document;
-    // Messages of a second domain would be out of the iterator's reach.
-    if (const char *const *domains = po_file_domains(po.get()); domains && domains[0] && domains[1])
+    const PoCatalog po = parsePoSyntax(bytes);
+    if (!po.ok)
+        return fail(located(fileName, po.errorLine, po.error));
+    // Messages of a second domain would be out of the list's reach.
+    if (po.domains.size() > 1)
         return fail(located(fileName, -1, QStringLiteral("more than one domain (%1, %2): a language is one list of strings")
-                                              .arg(QString::fromUtf8(domains[0]), QString::fromUtf8(domains[1]))));
+                                              .arg(QString::fromUtf8(po.domains[0]), QString::fromUtf8(po.domains[1]))));
 
+    InterchangeDocument &doc = out.document;
     // Header first: it names the charset of every other string.
     Charset charset;
-    if (const char *header = po_file_domain_header(po.get(), nullptr)) {
-        const QString contentType = takeCString(po_header_field(header, "Content-Type"));
+    const PoEntry *header = nullptr;
+    for (const PoEntry &e : po.entries)
+        if (!e.obsolete && !e.hasMsgctxt && e.msgid.isEmpty()) {
+            header = &e;
+            break;
+        }
+    if (header) {
+        // gettext's tools see the header up to its first NUL.
+        const qsizetype nul = header->msgstr.indexOf('\0');
+        const QByteArray text = nul >= 0 ? header->msgstr.left(nul) : header->msgstr;
+        QString contentType;
+        if (const auto v = headerField(text, "Content-Type"))
+            contentType = QString::fromUtf8(*v);
         const qsizetype at = contentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
         const QString name = at >= 0 ? contentType.mid(at + 8).section(u';', 0, 0) : QString();
         if (!charset.open(name))
-            return fail(located(fileName, lines.empty() ? -1 : lines.front(),
+            return fail(located(fileName, po.entries.front().line,
                                 QStringLiteral("unknown charset \"%1\"").arg(name.trimmed())));
         auto field = [&](const char *key, QString &value) {
-            char *v = po_header_field(header, key);
-            if (!v)
-                return false;
-            const bool ok = charset.decode(v, value);
-            free(v);
-            return ok;
+            const auto v = headerField(text, key);
+            return v && charset.decode(*v, value);
         };
         QString code, id, name2;
         field("Language", code);
@@ -348,8 +550,6 @@ InterchangeRead readPoFile(const QString &fileName)
         const bool hasId = field(HeaderLanguageId, id);
         doc.hasLanguageName = field(HeaderLanguageName, name2);
         doc.languageName = name2;
-        // The library drops the one space after the colon and nothing else,
-        // so the boxes come back with their own spaces.
         if (hasId && !id.isEmpty()) {
             doc.languageId = id;
             doc.hasLanguageId = true;
@@ -359,38 +559,109 @@ InterchangeRead readPoFile(const QString &fileName)
         } else if (hasId) {
             doc.hasLanguageId = true;
         }
+        // Every other field, in order, for the next write.
+        for (const QByteArray &lineBytes : text.split('\n')) {
+            if (lineBytes.isEmpty())
+                continue;
+            const QString line = lenient(charset, lineBytes);
+            const qsizetype colon = line.indexOf(u':');
+            const QString key = colon < 0 ? line : line.left(colon);
+            if (isOwnHeaderField(key))
+                continue;
+            QString value;
+            if (colon >= 0) {
+                value = line.mid(colon + 1);
+                if (value.startsWith(u' '))
+                    value.remove(0, 1);
+                if (value.isNull())
+                    value = QLatin1String("");
+            }
+            doc.otherHeaderFields.append({key, value});
+        }
+        doc.headerComments = lenientList(charset, header->translatorComments);
     }
 
-    IteratorPtr it(po_message_iterator(po.get(), nullptr));
-    QHash<QString, long long> firstLine;
-    size_t index = 0; // position among the non-obsolete messages
-    while (po_message_t m = po_next_message(it.get())) {
-        if (po_message_is_obsolete(m))
+    doc.units.reserve(qsizetype(po.entries.size()));
+    auto repeated = [&]() -> std::optional<QString> {
+        if (const auto twice = firstRepeatedId(doc.units))
+            return located(fileName, doc.units[twice->second].line,
+                           QStringLiteral("ID \"%1\" occurs twice (first at line %2)")
+                               .arg(doc.units[twice->second].id)
+                               .arg(doc.units[twice->first].line));
+        return std::nullopt;
+    };
+    // A fault of a unit comes after any repeated ID before it.
+    auto failUnit = [&](long long line, const QString &text) {
+        const std::optional<QString> earlier = repeated();
+        return fail(earlier ? *earlier : located(fileName, line, text));
+    };
+    for (const PoEntry &e : po.entries) {
+        if (&e == header)
             continue;
-        const long long line = index < lines.size() ? lines[index] : -1;
-        ++index;
-        const char *ctx = po_message_msgctxt(m);
-        const char *msgid = po_message_msgid(m);
-        if (!ctx && msgid && !*msgid)
-            continue; // the header
-        if (!ctx)
-            return fail(located(fileName, line, QStringLiteral("message without msgctxt (the string ID)")));
-        if (po_message_msgid_plural(m))
-            return fail(located(fileName, line, QStringLiteral("plural message: a string ID holds one text")));
+        if (e.obsolete) {
+            // gettext's tools keep these aside and so do we: they are
+            // never merged, so a text they cannot decode does not refuse
+            // the file.
+            InterchangeUnit unit;
+            unit.line = int(e.line);
+            unit.id = lenient(charset, e.msgctxt);
+            unit.source = InterchangeText::toTable(lenient(charset, e.msgid));
+            const qsizetype nul = e.msgstr.indexOf('\0');
+            unit.target = InterchangeText::toTable(lenient(charset, nul >= 0 ? e.msgstr.left(nul) : e.msgstr));
+            if (e.hasMsgidPlural) {
+                unit.pluralSource = InterchangeText::toTable(lenient(charset, e.msgidPlural));
+                if (unit.pluralSource.isNull())
+                    unit.pluralSource = QLatin1String("");
+                QByteArray forms = e.msgstr;
+                forms.chop(1); // each form ends with NUL
+                for (const QByteArray &form : forms.split('\0'))
+                    unit.pluralTargets.append(InterchangeText::toTable(lenient(charset, form)));
+            }
+            unit.needsReview = e.fuzzy;
+            if (e.hasPreviousMsgid)
+                unit.previousSource = InterchangeText::toTable(lenient(charset, e.previousMsgid));
+            if (e.hasPreviousMsgctxt)
+                unit.previousId = lenient(charset, e.previousMsgctxt);
+            unit.translatorComments = lenientList(charset, e.translatorComments);
+            unit.extractedComments = lenientList(charset, e.extractedComments);
+            unit.references = lenientList(charset, e.references);
+            unit.otherFlags = otherFlags(e, charset);
+            doc.obsoleteUnits.append(std::move(unit));
+            continue;
+        }
+        const long long line = e.line;
+        if (!e.hasMsgctxt && e.msgid.isEmpty())
+            continue; // a second header lies in another domain, refused above
+        if (!e.hasMsgctxt)
+            return failUnit(line, QStringLiteral("message without msgctxt (the string ID)"));
+        if (e.hasMsgidPlural)
+            return failUnit(line, QStringLiteral("plural message: a string ID holds one text"));
         InterchangeUnit unit;
         QString source, target;
-        if (!charset.decode(ctx, unit.id) || !charset.decode(msgid, source)
-            || !charset.decode(po_message_msgstr(m), target))
-            return fail(located(fileName, line, QStringLiteral("text is not valid in the file's charset")));
-        if (const auto first = firstLine.constFind(unit.id); first != firstLine.constEnd())
-            return fail(located(fileName, line,
-                                QStringLiteral("ID \"%1\" occurs twice (first at line %2)").arg(unit.id).arg(*first)));
-        firstLine.insert(unit.id, line);
+        if (!charset.decode(e.msgctxt, unit.id) || !charset.decode(e.msgid, source) || !charset.decode(e.msgstr, target))
+            return failUnit(line, QStringLiteral("text is not valid in the file's charset"));
+        unit.line = int(line);
         unit.source = InterchangeText::toTable(source);
         unit.target = InterchangeText::toTable(target);
-        unit.needsReview = po_message_is_fuzzy(m) != 0;
+        unit.needsReview = e.fuzzy;
+        if (e.hasPreviousMsgid) {
+            QString previous;
+            if (!charset.decode(e.previousMsgid, previous))
+                return failUnit(line, QStringLiteral("text is not valid in the file's charset"));
+            unit.previousSource = InterchangeText::toTable(previous);
+        }
+        if (e.hasPreviousMsgctxt)
+            unit.previousId = lenient(charset, e.previousMsgctxt);
+        unit.translatorComments = lenientList(charset, e.translatorComments);
+        unit.extractedComments = lenientList(charset, e.extractedComments);
+        unit.references = lenientList(charset, e.references);
+        unit.otherFlags = otherFlags(e, charset);
         doc.units.append(std::move(unit));
     }
+    // One ID, one unit: the second of a pair is the fault, named with the
+    // line of the first.
+    if (const std::optional<QString> twice = repeated())
+        return fail(*twice);
     return out;
 }
 
@@ -405,22 +676,29 @@ Result buildPo(const InterchangeDocument &document, const InterchangeWriteOption
         return r;
     if (Result r = check(document.languageName, true, QStringLiteral("The language name")); !r)
         return r;
-    for (const InterchangeUnit &u : document.units) {
-        const QString what = QStringLiteral("The text of ID \"%1\"").arg(u.id);
-        if (Result r = check(u.id, false, QStringLiteral("ID \"%1\"").arg(u.id)); !r)
+    for (const auto &field : document.otherHeaderFields) {
+        if (Result r = check(field.first + field.second, true, QStringLiteral("The header field \"%1\"").arg(field.first)); !r)
             return r;
-        if (Result r = check(u.source, false, what); !r)
-            return r;
-        if (Result r = check(u.target, false, what); !r)
-            return r;
+        if (field.first.isEmpty() || (!field.second.isNull() && field.first.contains(u':')))
+            return Result::failure(QStringLiteral("The header field \"%1\" has no name a PO header can carry").arg(field.first));
     }
-
-    PoFilePtr po(po_file_create());
-    IteratorPtr it(po_message_iterator(po.get(), nullptr));
+    for (const QString &c : document.headerComments)
+        if (Result r = checkComment(c, QStringLiteral("A comment of the header")); !r)
+            return r;
+    for (const InterchangeUnit &u : document.units)
+        if (Result r = checkUnit(u); !r)
+            return r;
+    if (!options.templateOnly)
+        for (const InterchangeUnit &u : document.obsoleteUnits)
+            if (Result r = checkUnit(u); !r)
+                return r;
 
     QByteArray header;
-    if (!options.originalName.isEmpty())
-        header += "Project-Id-Version: " + options.originalName.toUtf8() + '\n';
+    bool ownProject = false;
+    if (!options.originalName.isEmpty()) {
+        header += QByteArray(HeaderProject) + ": " + options.originalName.toUtf8() + '\n';
+        ownProject = true;
+    }
     header += "MIME-Version: 1.0\n"
               "Content-Type: text/plain; charset=UTF-8\n"
               "Content-Transfer-Encoding: 8bit\n";
@@ -433,38 +711,35 @@ Result buildPo(const InterchangeDocument &document, const InterchangeWriteOption
     } else {
         header += "Language: \n";
     }
-    po_message_t headerMessage = po_message_create();
-    po_message_set_msgid(headerMessage, "");
-    po_message_set_msgstr(headerMessage, header.constData());
-    po_message_insert(it.get(), headerMessage);
-
-    for (const InterchangeUnit &u : document.units) {
-        po_message_t m = po_message_create();
-        po_message_set_msgctxt(m, u.id.toUtf8().constData());
-        po_message_set_msgid(m, InterchangeText::toExchange(u.source).toUtf8().constData());
-        const bool translated = !options.templateOnly && !u.target.isEmpty();
-        po_message_set_msgstr(m, translated ? InterchangeText::toExchange(u.target).toUtf8().constData() : "");
-        if (translated && u.needsReview)
-            po_message_set_fuzzy(m, 1);
-        po_message_insert(it.get(), m);
+    for (const auto &[key, value] : document.otherHeaderFields) {
+        if (isOwnHeaderField(key) || (ownProject && key == QLatin1String(HeaderProject)))
+            continue;
+        header += key.toUtf8();
+        if (!value.isNull())
+            header += ": " + value.toUtf8();
+        header += '\n';
     }
-    it.reset();
 
-    // The library writes to a named file only: a private temporary one.
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return Result::failure(QStringLiteral("Cannot create a temporary folder: %1").arg(dir.errorString()));
-    const QString tempName = dir.filePath(QStringLiteral("out.po"));
-    PoCall call;
-    const QByteArray path = QFile::encodeName(tempName);
-    const bool finished = guardedWrite(call, po.get(), path.constData());
-    if (!finished || !call.errors.empty())
-        return Result::failure(call.errors.empty() ? QStringLiteral("The PO file cannot be written")
-                                                   : call.errors.front().text);
-    QFile temp(tempName);
-    if (!temp.open(QIODevice::ReadOnly))
-        return Result::failure(QStringLiteral("The PO file cannot be written: %1").arg(temp.errorString()));
-    bytes = rawControlEscapes(temp.readAll());
+    QByteArray out;
+    qsizetype estimate = header.size() + 64;
+    for (const InterchangeUnit &u : document.units)
+        estimate += 3 * (u.id.size() + u.source.size() + u.target.size()) + 48;
+    out.reserve(estimate);
+    PoWriter w(out);
+    if (!options.templateOnly)
+        w.comments("#", document.headerComments, false);
+    w.string("", "msgid", QByteArray());
+    w.string("", "msgstr", header);
+    for (const InterchangeUnit &u : document.units) {
+        out.append('\n');
+        writeUnit(w, out, u, options.templateOnly, false);
+    }
+    if (!options.templateOnly)
+        for (const InterchangeUnit &u : document.obsoleteUnits) {
+            out.append('\n');
+            writeUnit(w, out, u, false, true);
+        }
+    bytes = std::move(out);
     return Result::success();
 }
 

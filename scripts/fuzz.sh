@@ -39,6 +39,9 @@ fi
 cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
+# Leaks are faults; only those inside gettext's PO library, the reference the
+# po_differential target runs, are suppressed (see the file for why).
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 summary=()
 status=0
@@ -52,6 +55,7 @@ for t in "${targets[@]}"; do
   # The fuzzer adds what it finds to its corpus folders: hand it a copy of
   # the seeds, never the seed folder itself.
   cp -n "fuzz/corpus/$t"/* "$work"/ 2>/dev/null || true
+  seeds=$(find "$work" -maxdepth 1 -type f | wc -l)
   log="$build/fuzz-work/$t.log"
   echo "== $t: ${seconds}s, inputs up to $max_len bytes"
   set +e
@@ -65,7 +69,9 @@ for t in "${targets[@]}"; do
   execs=$( (grep -Eo '^#[0-9]+' "$log" || true) | tr -d '#' | sort -n | tail -1)
   execs=${execs:-0}
   crashes=$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
-  summary+=("$t: $execs executions, $crashes crashing inputs")
+  # Corpus growth: the inputs the run started with and ended with.
+  grown=$(find "$work" -maxdepth 1 -type f | wc -l)
+  summary+=("$t: $execs executions, corpus $seeds -> $grown inputs, $crashes crashing inputs")
   if [ "$crashes" -gt 0 ]; then
     status=1
     find "$artifacts" -type f | sed 's/^/    /'

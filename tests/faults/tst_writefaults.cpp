@@ -661,10 +661,6 @@ void TestWriteFaults::commandLineSaveFaults()
     switch (fault) {
     case Fault::SizeLimit:
     case Fault::ClosedFolderLimit:
-        if (ext == u"po" && f.exitCode == 0)
-            QEXPECT_FAIL("", "the PO writer still passes through a temporary file of its own under TMPDIR, "
-                             "whose failed write goes unseen",
-                         Abort);
         QVERIFY2(f.exitCode == 1, qPrintable(QStringLiteral("exit %1, file now %2 bytes of %3")
                                                  .arg(f.exitCode).arg(readFile(target).size()).arg(expected.size())));
         QVERIFY2(err.contains(QStringLiteral("File too large")), qPrintable(err));

@@ -561,16 +561,9 @@ void TestInterchangeTools::updateAgreesWithMsgmerge()
     };
     const auto translation = [](const GettextEntry &e) { return e.msgstr + (e.fuzzy ? QStringLiteral(" [fuzzy]") : QString()); };
     // 130 comes back from the obsolete entries, which the reader must give.
-    auto without130 = [](QStringList list) {
-        list.removeIf([](const QString &s) { return s.startsWith(QLatin1String("130: ")); });
-        return list;
-    };
-    QCOMPARE(without130(view(ours, false, translation)), without130(view(theirs, false, translation)));
+    QCOMPARE(view(ours, false, translation), view(theirs, false, translation));
     // The case the update is for: changed and new strings are not finished.
     QVERIFY(theirs.entries.at(QStringLiteral("102")).fuzzy && theirs.entries.at(QStringLiteral("120")).fuzzy);
-
-    QEXPECT_FAIL("", "needs the PO reader that keeps comments", Abort);
-    QCOMPARE(view(ours, false, translation), view(theirs, false, translation));
     QCOMPARE(view(ours, false, [](const GettextEntry &e) { return e.previous; }),
              view(theirs, false, [](const GettextEntry &e) { return e.previous; }));
     QCOMPARE(view(ours, false, [](const GettextEntry &e) { return e.comments; }),

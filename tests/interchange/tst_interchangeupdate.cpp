@@ -562,7 +562,6 @@ void TestInterchangeUpdate::poToPoKeepsTheTranslatorsFile()
     QVERIFY2(back.result, qPrintable(back.result.message));
     QCOMPARE(ids(back.document.units), QStringLiteral("1;2"));
     QVERIFY(back.document.units[1].needsReview);
-    QEXPECT_FAIL("", "needs the PO reader that keeps comments", Abort);
     QCOMPARE(back.document.units[0].translatorComments, QStringList{QStringLiteral("keep me")});
     QCOMPARE(back.document.units[1].previousSource, QStringLiteral("Save the file"));
     QCOMPARE(back.document.headerComments, QStringList{QStringLiteral("Header comment")});
@@ -584,7 +583,6 @@ void TestInterchangeUpdate::poByteOrderMark()
     const InterchangeRead plain = readPoFile(writeTemp(dir, QStringLiteral("plain.po"), po));
     QVERIFY2(plain.result, qPrintable(plain.result.message));
     const InterchangeRead marked = readPoFile(writeTemp(dir, QStringLiteral("bom.po"), "\xEF\xBB\xBF" + po));
-    QEXPECT_FAIL("", "needs the PO reader that keeps comments", Abort);
     QVERIFY2(marked.result, qPrintable(marked.result.message));
     QCOMPARE(ids(marked.document.units), ids(plain.document.units));
     QCOMPARE(marked.document.units[0].target, plain.document.units[0].target);
