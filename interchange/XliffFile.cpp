@@ -163,6 +163,9 @@ public:
         // more than a fraction of its own size.
         const qsizetype tags = QByteArrayView(bytes).count(QByteArrayView("<trans-unit"));
         m_idLines.reserve(std::min(tags, bytes.size() / 64));
+        // A unit is larger than its entry there, so its cap is tighter:
+        // a unit as our writer writes it takes well over 256 bytes.
+        m_doc.units.reserve(std::min(tags, bytes.size() / 256));
     }
 
     InterchangeRead read()
