@@ -1,6 +1,7 @@
 #include "interchange/XliffFile.h"
 #include "common/WholeFile.h"
 #include "interchange/LanguageCodes.h"
+#include "records/LineBreaks.h"
 
 #include <QFile>
 #include <QHash>
@@ -15,6 +16,8 @@
 namespace {
 
 const QString XliffNamespace11 = QStringLiteral("urn:oasis:names:tc:xliff:document:1.1");
+const QString SourceName = QStringLiteral("source");
+const QString TargetName = QStringLiteral("target");
 
 // Inline names of the characters written as <ph>; see InterchangeText.
 struct ControlName
@@ -152,7 +155,18 @@ bool isXliffNamespace(QStringView ns)
 class XliffReader
 {
 public:
-    XliffReader(const QByteArray &bytes, const QString &fileName) : m_r(bytes), m_fileName(fileName) {}
+    XliffReader(const QByteArray &bytes, const QString &fileName) : m_r(bytes), m_fileName(fileName)
+    {
+        // The duplicate-ID table sized once rather than rehashed as it
+        // grows. The count of unit tags bounds the units; the cap keeps a
+        // file of little but such tags (in comments, say) from reserving
+        // more than a fraction of its own size.
+        const qsizetype tags = QByteArrayView(bytes).count(QByteArrayView("<trans-unit"));
+        m_idLines.reserve(std::min(tags, bytes.size() / 64));
+        // A unit is larger than its entry there, so its cap is tighter:
+        // a unit as our writer writes it takes well over 256 bytes.
+        m_doc.units.reserve(std::min(tags, bytes.size() / 256));
+    }
 
     InterchangeRead read()
     {
@@ -268,9 +282,8 @@ private:
         unit.line = int(std::min<qint64>(line, std::numeric_limits<int>::max()));
         // resname names the resource; id only has to be unique in the file,
         // and tools number their units with it.
-        const QString id = a.value(QStringLiteral("id")).toString();
-        const QString resname = a.value(QStringLiteral("resname")).toString();
-        unit.id = resname.isEmpty() ? id : resname;
+        const QStringView resname = a.value(QStringLiteral("resname"));
+        unit.id = (resname.isEmpty() ? a.value(QStringLiteral("id")) : resname).toString();
         if (unit.id.isEmpty())
             return fail(line, QStringLiteral("<trans-unit> without id"));
         m_unitId = unit.id;
@@ -297,15 +310,17 @@ private:
             const bool ours = isXliffNamespace(m_r.namespaceUri());
             if (ours && m_r.name() == u"source" && !hasSource) {
                 hasSource = true;
-                if (!readSegment(unit.source))
+                if (!readSegment(unit.source, SourceName))
                     return false;
             } else if (ours && m_r.name() == u"target" && !hasTarget) {
                 hasTarget = true;
-                const QString state = m_r.attributes().value(QStringLiteral("state")).toString();
-                if (!readSegment(unit.target))
+                // Decided before the segment is read: the attribute views
+                // last only while the reader stands on this start tag.
+                const QXmlStreamAttributes targetAttributes = m_r.attributes();
+                const QStringView state = targetAttributes.value(QStringLiteral("state"));
+                unit.needsReview = state.isEmpty() ? approvedNo : (state.startsWith(u"needs-") || state == u"new");
+                if (!readSegment(unit.target, TargetName))
                     return false;
-                unit.needsReview = state.isEmpty() ? approvedNo
-                                                   : (state.startsWith(QLatin1String("needs-")) || state == u"new");
             } else {
                 // Notes, alternatives, context groups, other tools' elements:
                 // not ours to interpret, kept to be written back.
@@ -378,11 +393,32 @@ private:
         }
     }
 
-    // The text of <source> or <target>; the reader stands on its start tag
-    // and ends on its end tag.
-    bool readSegment(QString &out)
+    // Appends a piece of segment text in the table's form, in one pass: a
+    // CR LF inside the piece is one line break, and every line break becomes
+    // the table's escape.
+    static void appendTableText(QString &out, QStringView chunk)
     {
-        const QString segment = m_r.name().toString();
+        const qsizetype n = chunk.size();
+        const QChar *data = chunk.data();
+        qsizetype runStart = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = data[i].unicode();
+            if (c == u'\r' && i + 1 < n && data[i + 1].unicode() == u'\n') {
+                out.append(data + runStart, i - runStart);
+                runStart = i + 1; // the LF that follows is the line break
+            } else if (c == u'\n') {
+                out.append(data + runStart, i - runStart);
+                out += LineBreaks::Escaped;
+                runStart = i + 1;
+            }
+        }
+        out.append(data + runStart, n - runStart);
+    }
+
+    // The text of <source> or <target>, in the table's form; the reader
+    // stands on its start tag and ends on its end tag.
+    bool readSegment(QString &out, const QString &segment)
+    {
         QString text;
         int depth = 0; // open <mrk> inside the segment
         // A CR written as a character reference right before a line break
@@ -395,12 +431,12 @@ private:
                 const QStringView chunk = m_r.text();
                 if (chunk.isEmpty())
                     continue;
+                // The CR ending the previous piece is the last character
+                // written, as a CR is never escaped.
                 if (crFromText && chunk.front() == u'\n')
                     text.chop(1);
-                QString part = chunk.toString();
-                part.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-                text += part;
-                crFromText = part.endsWith(u'\r');
+                appendTableText(text, chunk);
+                crFromText = chunk.back() == u'\r';
                 continue;
             }
             crFromText = false;
@@ -416,7 +452,10 @@ private:
                         return fail(m_r.lineNumber(),
                                     QStringLiteral("<trans-unit id=\"%1\">: <ph> in <%2> is not a character placeholder (ctype x-ch-...)")
                                         .arg(m_unitId, segment));
-                    text += QChar(*c);
+                    if (*c == u'\n')
+                        text += LineBreaks::Escaped; // x-ch-lf is a line break too
+                    else
+                        text += QChar(*c);
                     m_r.skipCurrentElement();
                 } else {
                     return fail(m_r.lineNumber(),
@@ -431,7 +470,7 @@ private:
         }
         if (m_r.hasError())
             return xmlError();
-        out = InterchangeText::toTable(text);
+        out = std::move(text);
         return true;
     }
 

@@ -427,6 +427,15 @@ void TestInterchangeUpdate::xliffRules_data()
     QTest::newRow("CR placeholder before a line break stays")
         << XliffOpen + unit("id=\"1\"", "a<ph id=\"1\" ctype=\"x-ch-cr\">&#13;</ph>\nb") + XliffClose << QString()
         << QStringLiteral("1=a\r\\r\\nb");
+    QTest::newRow("LF placeholder is a line break")
+        << XliffOpen + unit("id=\"1\"", "a<ph id=\"1\" ctype=\"x-ch-lf\"/>b") + XliffClose << QString()
+        << QStringLiteral("1=a\\r\\nb");
+    QTest::newRow("two CR references before an LF reference")
+        << XliffOpen + unit("id=\"1\"", "a&#13;&#13;&#10;b") + XliffClose << QString()
+        << QStringLiteral("1=a\r\\r\\nb");
+    QTest::newRow("CR reference before a marked line break stays")
+        << XliffOpen + unit("id=\"1\"", "a&#13;<mrk mtype=\"x\">\nb</mrk>") + XliffClose << QString()
+        << QStringLiteral("1=a\r\\r\\nb");
     QTest::newRow("inline g") << XliffOpen + unit("id=\"7\"", "a<g id=\"1\">b</g>") + XliffClose
                               << QStringLiteral(":4: <trans-unit id=\"7\">: inline element <g> in <target> cannot be held as text")
                               << QString();
