@@ -19,7 +19,7 @@
 # update's merge (for example the one that turns fuzzy matching on).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$root/build-bench}"
+build="$(cd "${1:-$root/build-bench}" && pwd)"
 bench="$build/qentra-bench"
 lang="$build/qentra-lang"
 counter="$build/bench/qentra-alloc-count.so"

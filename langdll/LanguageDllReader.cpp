@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <unordered_map>
 #include <vector>
+
+#include <QSysInfo>
+#include <QtEndian>
 
 namespace {
 
@@ -170,20 +174,192 @@ QString loadFailure(const QString &fileName)
     return QStringLiteral("Can't load language DLL: ") + fileName;
 }
 
-} // namespace
+// Texts are short (a few dozen units), so the two scans a decoded entry
+// needs look at four units at a time in one 64-bit word: a lane is zero
+// exactly when (lane - 1) borrows into its top bit while the lane's own top
+// bit is clear. Lanes above the first zero one may be flagged falsely, so a
+// flagged word is looked through unit by unit.
+constexpr std::uint64_t LaneOnes = 0x0001000100010001ull;
+constexpr std::uint64_t LaneTops = 0x8000800080008000ull;
 
-Result readLanguageDllBytes(QByteArrayView image, const QString &nameForMessage, const StringSink &sink)
+bool anyZeroLane(std::uint64_t word)
+{
+    return ((word - LaneOnes) & ~word & LaneTops) != 0;
+}
+
+std::uint64_t fourUnits(const char16_t *at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The count of units before the first NUL, or count when there is none.
+qsizetype firstNul(const char16_t *units, qsizetype count)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= count; i += 4)
+        if (anyZeroLane(fourUnits(units + i)))
+            break;
+    for (; i < count; ++i)
+        if (units[i] == 0)
+            return i;
+    return count;
+}
+
+bool holdsLf(const char16_t *units, qsizetype count)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= count; i += 4)
+        if (anyZeroLane(fourUnits(units + i) ^ (LaneOnes * u'\n')))
+            break;
+    for (; i < count; ++i)
+        if (units[i] == u'\n')
+            return true;
+    return false;
+}
+
+// Turns one stored entry into the text the table holds, in buffers kept
+// from string to string: the readable text (up to its first NUL, at most
+// MaxReadUnits code units), then CR LF and any lone LF as the escaped line
+// break. One left-to-right pass gives what the two replace-alls of the
+// line-break rule give: an LF is either the end of a CR LF pair or lone.
+class EntryDecoder
+{
+public:
+    EntryDecoder()
+    {
+        m_units.resize(StringTable::MaxReadUnits);
+        // Every unit may be a lone LF, which becomes four.
+        m_escaped.resize(4 * StringTable::MaxReadUnits);
+    }
+
+    QStringView decode(QByteArrayView entry)
+    {
+        const qsizetype present = entry.size() / 2;
+        const qsizetype keep = present < StringTable::MaxReadUnits ? present : StringTable::MaxReadUnits;
+        const char16_t *units = nullptr;
+        // Where the file's little-endian units can be read as they lie, they
+        // are; otherwise they are copied into the host's order first.
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && quintptr(entry.data()) % alignof(char16_t) == 0) {
+            units = reinterpret_cast<const char16_t *>(entry.data());
+        } else {
+            qFromLittleEndian<quint16>(entry.data(), keep, m_units.data());
+            units = m_units.data();
+        }
+        const qsizetype n = firstNul(units, keep);
+        const QStringView text(units, n);
+        if (!holdsLf(units, n))
+            return text;
+        char16_t *out = m_escaped.data();
+        qsizetype o = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = units[i];
+            const bool pair = u == u'\r' && i + 1 < n && units[i + 1] == u'\n';
+            if (pair || u == u'\n') {
+                out[o++] = u'\\';
+                out[o++] = u'r';
+                out[o++] = u'\\';
+                out[o++] = u'n';
+                i += pair ? 1 : 0;
+            } else {
+                out[o++] = u;
+            }
+        }
+        return QStringView(out, o);
+    }
+
+private:
+    std::vector<char16_t> m_units;
+    std::vector<char16_t> m_escaped;
+};
+
+// Where the bytes of a block come from: the image's own (a file read whole,
+// bytes in memory), or a read of the file into a small buffer (a mapped
+// file, whose directories the walk reads from the mapping).
+using BlockBytes = std::function<QByteArrayView(QByteArrayView inImage)>;
+
+// The one walk every string reader shares.
+Result readStrings(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink,
+                   const BlockBytes &blockBytes = {})
 {
     QString whyNot;
     const auto pe = PeImage::parse(image, &whyNot);
     if (!pe)
         return Result::failure(loadFailure(nameForMessage), whyNot);
+    EntryDecoder decoder;
     walkStringBlocks(*pe, [&](int block, std::uint16_t, QByteArrayView bytes) {
-        StringTable::forEachString(block, bytes, [&](int id, const QString &text) {
-            sink(QString::number(id), text.contains(QChar(u'\n')) ? LineBreaks::escapeFromDll(text) : text);
+        const int first = (block - 1) * StringTable::SlotsPerBlock;
+        StringTable::forEachEntry(blockBytes ? blockBytes(bytes) : bytes, [&](int slot, QByteArrayView units) {
+            const QStringView text = decoder.decode(units);
+            // An entry whose every unit lies behind a NUL is no string.
+            if (!text.isEmpty())
+                sink(first + slot, text);
         });
     });
     return Result::success();
+}
+
+// Reads the blocks of a mapped file through a buffer of its own, a chunk at
+// a time: blocks follow one another in the file, so one read serves many,
+// and their bytes arrive in a buffer that stays in the cache instead of
+// faulting in page after page of the mapping, which also never becomes
+// resident whole. Any block the read cannot give is taken from the mapping
+// as before.
+class ChunkedBlocks
+{
+public:
+    ChunkedBlocks(QFile &file, const char *mapped) : m_file(file), m_mapped(mapped) {}
+
+    QByteArrayView operator()(QByteArrayView inImage)
+    {
+        // The framing never reads past MaxBlockBytes, however large a
+        // block claims to be.
+        const qint64 size = std::min<qint64>(inImage.size(), StringTable::MaxBlockBytes);
+        const qint64 at = inImage.data() - m_mapped;
+        if (size == 0)
+            return inImage;
+        if (at < m_start || at + size > m_start + m_filled) {
+            const qint64 want = std::max<qint64>(size, ChunkBytes);
+            if (m_buffer.size() < want)
+                m_buffer.resize(qsizetype(want));
+            m_start = at;
+            m_filled = m_file.seek(at) ? m_file.read(m_buffer.data(), want) : -1;
+            if (m_filled < size) {
+                m_filled = 0;
+                return inImage.first(qsizetype(size));
+            }
+        }
+        return QByteArrayView(m_buffer.constData() + (at - m_start), qsizetype(size));
+    }
+
+private:
+    static constexpr qint64 ChunkBytes = qint64(256) * 1024;
+
+    QFile &m_file;
+    const char *m_mapped;
+    QByteArray m_buffer;
+    qint64 m_start = 0;
+    qint64 m_filled = 0;
+};
+
+// What the table-filling readers hand on: the ID as text and the text as a
+// string of its own, since the table keeps both.
+StringViewSink copyingInto(const StringSink &sink)
+{
+    return [&sink](int id, QStringView text) { sink(StringTable::idText(id), text.toString()); };
+}
+
+} // namespace
+
+Result readLanguageDllBytes(QByteArrayView image, const QString &nameForMessage, const StringSink &sink)
+{
+    return readStrings(image, nameForMessage, copyingInto(sink));
+}
+
+Result readLanguageDllBytesViews(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink)
+{
+    return readStrings(image, nameForMessage, sink);
 }
 
 std::optional<QList<StringBlock>> readStringBlocks(QByteArrayView image)
@@ -208,21 +384,23 @@ bool forEachStringBlock(QByteArrayView image,
     return true;
 }
 
-Result readLanguageDll(const QString &fileName, const StringSink &sink)
+Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
 {
     const QString fullName = QFileInfo(fileName).absoluteFilePath();
     QFile file(fileName);
     if (QFileInfo(fileName).isDir())
         return Result::failure(loadFailure(fullName), QStringLiteral("a folder, not a file"));
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: the block reads go straight into the reader's own buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Result::failure(loadFailure(fullName), QStringLiteral("cannot be opened: ") + file.errorString());
     const qint64 size = file.size();
     if (size > 0) {
         // Mapping keeps a multi-gigabyte file out of memory: only the pages
-        // the headers and the string tables live in are ever touched.
+        // the headers and the resource directories live in are ever touched.
         if (uchar *mapped = file.map(0, size)) {
-            const Result r = readLanguageDllBytes(
-                QByteArrayView(mapped, qsizetype(size)), fullName, sink);
+            const char *const base = reinterpret_cast<const char *>(mapped);
+            const Result r = readStrings(QByteArrayView(base, qsizetype(size)), fullName, sink,
+                                         ChunkedBlocks(file, base));
             file.unmap(mapped);
             return r;
         }
@@ -233,5 +411,10 @@ Result readLanguageDll(const QString &fileName, const StringSink &sink)
     const QByteArray bytes = file.read(MaxUnmappedRead);
     if (file.error() != QFileDevice::NoError)
         return Result::failure(loadFailure(fullName), QStringLiteral("cannot be read: ") + file.errorString());
-    return readLanguageDllBytes(bytes, fullName, sink);
+    return readStrings(bytes, fullName, sink);
+}
+
+Result readLanguageDll(const QString &fileName, const StringSink &sink)
+{
+    return readLanguageDllViews(fileName, copyingInto(sink));
 }

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +17,13 @@ Result readLanguageDll(const QString &fileName, const StringSink &sink);
 
 // The same on bytes already in memory; nameForMessage goes into the message.
 Result readLanguageDllBytes(QByteArrayView image, const QString &nameForMessage, const StringSink &sink);
+
+// The same strings for callers that only pass them on: the ID as a number
+// and the text as a view that is valid during the call only, so reading
+// makes no string of its own per entry.
+using StringViewSink = std::function<void(int id, QStringView text)>;
+Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink);
+Result readLanguageDllBytesViews(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink);
 
 // The raw RT_STRING blocks the reader would decode: block number, the language
 // it picked for the block and the block's bytes (clamped to the file). Empty

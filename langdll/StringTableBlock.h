@@ -15,6 +15,9 @@ constexpr int MaxBlock = 4096;
 constexpr int MaxId = 65535;
 // A text is read into an 8000-unit buffer with room for its terminator.
 constexpr int MaxReadUnits = 7999;
+// The most bytes the framing of one block can ever look at: 16 entries of
+// the longest length a 16-bit word can give.
+constexpr qsizetype MaxBlockBytes = SlotsPerBlock * (2 + 2 * qsizetype(0xFFFF));
 
 constexpr int blockOfId(int id) { return id / SlotsPerBlock + 1; }
 constexpr int slotOfId(int id) { return id % SlotsPerBlock; }
@@ -46,6 +49,11 @@ void forEachEntry(QByteArrayView bytes, Fn &&fn)
         pos += 2 * std::uint64_t(*length);
     }
 }
+
+// The decimal text of a string ID. IDs 0 to MaxId share texts made once for
+// the whole program, so a module of 65,536 strings costs no string per ID;
+// any other number gets a string of its own.
+QString idText(int id);
 
 // What a reader makes of one stored entry, from its raw UTF-16LE bytes as
 // forEachEntry yields them: the text up to its first NUL, cut to

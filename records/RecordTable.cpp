@@ -180,7 +180,9 @@ AddOutcome RecordTable::AddLanguageString(bool isSource, const QString &id, cons
     if (row < 1)
         return {AddOutcome::Dropped, -1};
     TranslationRecord &r = record(row);
-    r.dest = text;
+    // A translation equal to its source (an untranslated string, a number, a
+    // format) shares the source's text rather than hold a second copy.
+    r.dest = text == r.source ? r.source : text;
     r.mark = MarkTranslated;
     return {AddOutcome::Merged, row};
 }
