@@ -1,5 +1,4 @@
 #pragma once
-#include <QStringConverter>
 #include <QStringView>
 #include <cstdio>
 #include <vector>
@@ -33,7 +32,6 @@ private:
 
     std::FILE *m_out;
     Writes m_writes;
-    QStringEncoder m_encoder;
     std::vector<char> m_buffer;
     qsizetype m_used = 0;
     bool m_failed = false;

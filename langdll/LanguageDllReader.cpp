@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <unordered_map>
@@ -13,6 +14,9 @@
 
 #include <QSysInfo>
 #include <QtEndian>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -194,10 +198,34 @@ std::uint64_t fourUnits(const char16_t *at)
     return word;
 }
 
-// The count of units before the first NUL, or count when there is none.
-qsizetype firstNul(const char16_t *units, qsizetype count)
+// The first unit that is a NUL or an LF, or count when there is none.
+qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
 {
-    qsizetype i = 0;
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(eight, _mm_setzero_si128()), _mm_cmpeq_epi16(eight, lf));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i + 4 <= count; i += 4) {
+        const std::uint64_t word = fourUnits(units + i);
+        if (anyZeroLane(word) || anyZeroLane(word ^ (LaneOnes * u'\n')))
+            break;
+    }
+    for (; i < count; ++i)
+        if (units[i] == 0 || units[i] == u'\n')
+            return i;
+    return count;
+}
+
+// The count of units before the first NUL, or count when there is none.
+qsizetype firstNul(const char16_t *units, qsizetype from, qsizetype count)
+{
+    qsizetype i = from;
     for (; i + 4 <= count; i += 4)
         if (anyZeroLane(fourUnits(units + i)))
             break;
@@ -205,18 +233,6 @@ qsizetype firstNul(const char16_t *units, qsizetype count)
         if (units[i] == 0)
             return i;
     return count;
-}
-
-bool holdsLf(const char16_t *units, qsizetype count)
-{
-    qsizetype i = 0;
-    for (; i + 4 <= count; i += 4)
-        if (anyZeroLane(fourUnits(units + i) ^ (LaneOnes * u'\n')))
-            break;
-    for (; i < count; ++i)
-        if (units[i] == u'\n')
-            return true;
-    return false;
 }
 
 // Turns one stored entry into the text the table holds, in buffers kept
@@ -247,10 +263,11 @@ public:
             qFromLittleEndian<quint16>(entry.data(), keep, m_units.data());
             units = m_units.data();
         }
-        const qsizetype n = firstNul(units, keep);
-        const QStringView text(units, n);
-        if (!holdsLf(units, n))
-            return text;
+        // Most texts hold no line break: one pass finds their end.
+        const qsizetype stop = firstNulOrLf(units, 0, keep);
+        if (stop == keep || units[stop] == 0)
+            return QStringView(units, stop);
+        const qsizetype n = firstNul(units, stop, keep);
         char16_t *out = m_escaped.data();
         qsizetype o = 0;
         for (qsizetype i = 0; i < n; ++i) {
