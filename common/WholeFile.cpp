@@ -5,6 +5,13 @@
 
 Result writeWholeFile(const QString &fileName, const QByteArray &bytes)
 {
+    return writeWholeFile(fileName, [&bytes](QFileDevice &file) {
+        return file.write(bytes) == bytes.size() ? Result::success() : Result::failure({});
+    });
+}
+
+Result writeWholeFile(const QString &fileName, const std::function<Result(QFileDevice &file)> &write)
+{
     const QString fullName = QFileInfo(fileName).absoluteFilePath();
     auto cannotCreate = [&](const QString &reason) {
         return Result::failure(QStringLiteral("Cannot create file \"%1\". %2").arg(fullName, reason));
@@ -16,10 +23,10 @@ Result writeWholeFile(const QString &fileName, const QByteArray &bytes)
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return cannotCreate(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    if (const Result written = write(file); !written) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return cannotCreate(reason);
+        return written.message.isEmpty() ? cannotCreate(reason) : written;
     }
     if (!file.commit())
         return cannotCreate(file.errorString());
