@@ -2,14 +2,15 @@
 #include "langdll/PeImage.h"
 #include "langdll/StringTableBlock.h"
 #include "records/LineBreaks.h"
+#include "records/RecordTable.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
-#include <unordered_map>
 #include <vector>
 
 #include <QSysInfo>
@@ -161,13 +162,15 @@ void walkStringBlocks(const PeImage &image, Fn &&fn)
 
     // Names that share a language directory share its choice too, so each
     // directory is looked through once however many names lead to it.
-    std::unordered_map<std::uint32_t, std::optional<DirEntry>> chosen;
+    // Keyed in a table without a node per entry: a module has up to 4096.
+    QHash<std::uint32_t, std::optional<DirEntry>> chosen;
+    chosen.reserve(qsizetype(names.size()));
     for (const DirEntry &name : names) {
         const std::uint32_t at = name.targetOffset();
-        auto known = chosen.find(at);
-        if (known == chosen.end())
-            known = chosen.emplace(at, chooseLanguage(walker.directory(at, {0, namesAt}))).first;
-        const std::optional<DirEntry> &lang = known->second;
+        auto known = chosen.constFind(at);
+        if (known == chosen.constEnd())
+            known = chosen.insert(at, chooseLanguage(walker.directory(at, {0, namesAt})));
+        const std::optional<DirEntry> &lang = known.value();
         if (lang)
             fn(int(name.name), std::uint16_t(lang->name), walker.data(lang->target));
     }
@@ -364,7 +367,7 @@ private:
 // string of its own, since the table keeps both.
 StringViewSink copyingInto(const StringSink &sink)
 {
-    return [&sink](int id, QStringView text) { sink(StringTable::idText(id), text.toString()); };
+    return [&sink](int id, QStringView text) { sink(RecordTable::idText(id), text.toString()); };
 }
 
 } // namespace
@@ -434,4 +437,18 @@ Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
 Result readLanguageDll(const QString &fileName, const StringSink &sink)
 {
     return readLanguageDllViews(fileName, copyingInto(sink));
+}
+
+Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes)
+{
+    // Emptied before the module is read, so a failed read leaves no stale texts.
+    if (!isSource)
+        table.ClearDestinations();
+    return readLanguageDllViews(fileName, [isSource, &table, &boxes](int id, QStringView text) {
+        switch (table.AddLanguageString(isSource, id, text).kind) {
+        case AddOutcome::LanguageId: boxes.id = text.toString(); break;
+        case AddOutcome::LanguageName: boxes.name = text.toString(); break;
+        default: break;
+        }
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/Result.h"
 #include "common/StringSink.h"
+#include "records/RecordTable.h"
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -24,6 +25,13 @@ Result readLanguageDllBytes(QByteArrayView image, const QString &nameForMessage,
 using StringViewSink = std::function<void(int id, QStringView text)>;
 Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink);
 Result readLanguageDllBytesViews(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink);
+
+// A module read into the table the way the window opens it: as the source
+// (one record per string, 7000 and 7001 skipped) or as the destination (all
+// destination texts emptied first, then filled; 7000 and 7001 into boxes),
+// by AddLanguageString's rules. The same strings as readLanguageDll, with no
+// string made for an ID or for a text the table does not keep.
+Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes);
 
 // The raw RT_STRING blocks the reader would decode: block number, the language
 // it picked for the block and the block's bytes (clamped to the file). Empty

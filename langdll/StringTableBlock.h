@@ -50,11 +50,6 @@ void forEachEntry(QByteArrayView bytes, Fn &&fn)
     }
 }
 
-// The decimal text of a string ID. IDs 0 to MaxId share texts made once for
-// the whole program, so a module of 65,536 strings costs no string per ID;
-// any other number gets a string of its own.
-QString idText(int id);
-
 // What a reader makes of one stored entry, from its raw UTF-16LE bytes as
 // forEachEntry yields them: the text up to its first NUL, cut to
 // MaxReadUnits code units.

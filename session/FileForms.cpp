@@ -25,10 +25,7 @@ StringSink intoSession(bool isSource, RecordTable &table, LanguageBoxes &boxes)
 
 FormRead readDll(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes)
 {
-    // Emptied before the module is read, so a failed read leaves no stale texts.
-    if (!isSource)
-        table.ClearDestinations();
-    return {readLanguageDll(fileName, intoSession(isSource, table, boxes)), false};
+    return {readLanguageDllInto(fileName, isSource, table, boxes), false};
 }
 
 FormRead readText(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes)
