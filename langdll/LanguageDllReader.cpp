@@ -135,8 +135,10 @@ std::optional<DirEntry> chooseLanguage(const std::vector<DirEntry> &languages)
 
 // Calls fn(block, language, bytes) for each RT_STRING block, in ascending
 // block order, each block once, in the language chooseLanguage picks.
+// blocksFound, when given, hears how many blocks the walk will visit at most
+// before it visits the first.
 template <typename Fn>
-void walkStringBlocks(const PeImage &image, Fn &&fn)
+void walkStringBlocks(const PeImage &image, Fn &&fn, const std::function<void(qsizetype)> &blocksFound = {})
 {
     if (image.resourceRva() == 0)
         return;
@@ -159,6 +161,8 @@ void walkStringBlocks(const PeImage &image, Fn &&fn)
     names.erase(std::unique(names.begin(), names.end(),
                             [](const DirEntry &a, const DirEntry &b) { return a.name == b.name; }),
                 names.end());
+    if (blocksFound)
+        blocksFound(qsizetype(names.size()));
 
     // Names that share a language directory share its choice too, so each
     // directory is looked through once however many names lead to it.
@@ -301,7 +305,7 @@ using BlockBytes = std::function<QByteArrayView(QByteArrayView inImage)>;
 
 // The one walk every string reader shares.
 Result readStrings(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink,
-                   const BlockBytes &blockBytes = {})
+                   const BlockBytes &blockBytes = {}, const std::function<void(qsizetype)> &stringsAtMost = {})
 {
     QString whyNot;
     const auto pe = PeImage::parse(image, &whyNot);
@@ -316,6 +320,9 @@ Result readStrings(QByteArrayView image, const QString &nameForMessage, const St
             if (!text.isEmpty())
                 sink(first + slot, text);
         });
+    }, [&stringsAtMost](qsizetype blocks) {
+        if (stringsAtMost)
+            stringsAtMost(blocks * StringTable::SlotsPerBlock);
     });
     return Result::success();
 }
@@ -404,7 +411,10 @@ bool forEachStringBlock(QByteArrayView image,
     return true;
 }
 
-Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
+namespace {
+
+Result readFile(const QString &fileName, const StringViewSink &sink,
+                const std::function<void(qsizetype)> &stringsAtMost)
 {
     const QString fullName = QFileInfo(fileName).absoluteFilePath();
     QFile file(fileName);
@@ -420,7 +430,7 @@ Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
         if (uchar *mapped = file.map(0, size)) {
             const char *const base = reinterpret_cast<const char *>(mapped);
             const Result r = readStrings(QByteArrayView(base, qsizetype(size)), fullName, sink,
-                                         ChunkedBlocks(file, base));
+                                         ChunkedBlocks(file, base), stringsAtMost);
             file.unmap(mapped);
             return r;
         }
@@ -431,7 +441,14 @@ Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
     const QByteArray bytes = file.read(MaxUnmappedRead);
     if (file.error() != QFileDevice::NoError)
         return Result::failure(loadFailure(fullName), QStringLiteral("cannot be read: ") + file.errorString());
-    return readStrings(bytes, fullName, sink);
+    return readStrings(bytes, fullName, sink, {}, stringsAtMost);
+}
+
+} // namespace
+
+Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
+{
+    return readFile(fileName, sink, {});
 }
 
 Result readLanguageDll(const QString &fileName, const StringSink &sink)
@@ -444,11 +461,18 @@ Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &
     // Emptied before the module is read, so a failed read leaves no stale texts.
     if (!isSource)
         table.ClearDestinations();
-    return readLanguageDllViews(fileName, [isSource, &table, &boxes](int id, QStringView text) {
+    const auto add = [isSource, &table, &boxes](int id, QStringView text) {
         switch (table.AddLanguageString(isSource, id, text).kind) {
         case AddOutcome::LanguageId: boxes.id = text.toString(); break;
         case AddOutcome::LanguageName: boxes.name = text.toString(); break;
         default: break;
         }
-    });
+    };
+    // A source gets room for as many records as its blocks can hold, so the
+    // table is never moved while it fills. Room not used is never touched.
+    const auto reserve = [isSource, &table](qsizetype strings) {
+        if (isSource)
+            table.reserve(int(std::min<qsizetype>(strings, StringTable::MaxId + 1)) + table.RecordCount());
+    };
+    return readFile(fileName, add, reserve);
 }
