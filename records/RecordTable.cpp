@@ -185,6 +185,7 @@ void RecordTable::clear()
     m_firstRowByNumber.shrink_to_fit();
     m_firstRowByOtherId.clear();
     m_firstRowByOtherId.squeeze();
+    m_texts.reset();
     for (QString &h : m_header)
         h.clear();
 }
@@ -220,8 +221,11 @@ AddOutcome RecordTable::AddLanguageString(bool isSource, int id, QStringView tex
             return {AddOutcome::Dropped, -1};
         return {id == 7000 ? AddOutcome::LanguageId : AddOutcome::LanguageName, -1};
     }
-    if (isSource)
-        return {AddOutcome::Appended, appendRecord(idText(id), text.toString())};
+    if (isSource) {
+        if (!m_texts)
+            m_texts = std::make_shared<TextStore>();
+        return {AddOutcome::Appended, appendRecord(idText(id), m_texts->keep(text))};
+    }
     const int row = id >= 0 && id < kNumberedIds ? FindRowByNumber(id) : FindRowByID(idText(id));
     if (row < 1)
         return {AddOutcome::Dropped, -1};
