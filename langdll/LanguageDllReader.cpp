@@ -1,5 +1,6 @@
 #include "langdll/LanguageDllReader.h"
 #include "langdll/PeImage.h"
+#include "langdll/PeLayout.h"
 #include "langdll/StringTableBlock.h"
 #include "records/LineBreaks.h"
 #include "records/RecordTable.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr std::uint32_t RtString = 6;
-constexpr std::uint32_t HighBit = 0x80000000u;
+using PeLayout::RtString;
+constexpr std::uint32_t HighBit = PeLayout::ResourceDirectoryEntry::HighBit;
 constexpr std::uint32_t LangNeutral = 0x0000;
 constexpr std::uint32_t LangEnglishUs = 0x0409;
 
@@ -72,11 +73,14 @@ public:
         if (m_damaged || std::find(path.begin(), path.end(), offset) != path.end())
             return entries;
         const auto span = m_image.locate(std::uint64_t(m_image.resourceRva()) + offset);
-        if (!span || span->available < 16)
+        using namespace PeLayout;
+        if (!span || span->available < ResourceDirectoryTable::Size)
             return entries;
         const ByteReader &r = m_image.reader();
-        const std::uint64_t count = std::uint64_t(*r.u16(span->offset + 12)) + *r.u16(span->offset + 14);
-        const std::uint64_t n = std::min(count, (span->available - 16) / 8);
+        const std::uint64_t count = std::uint64_t(*r.u16(span->offset + ResourceDirectoryTable::NumberOfNameEntries))
+            + *r.u16(span->offset + ResourceDirectoryTable::NumberOfIdEntries);
+        const std::uint64_t n
+            = std::min(count, (span->available - ResourceDirectoryTable::Size) / ResourceDirectoryEntry::Size);
         if (2 + n > m_budget) {
             m_damaged = true;
             return entries;
@@ -84,8 +88,8 @@ public:
         m_budget -= 2 + n;
         entries.reserve(n);
         for (std::uint64_t i = 0; i < n; ++i) {
-            const std::uint64_t at = span->offset + 16 + 8 * i;
-            entries.push_back({*r.u32(at), *r.u32(at + 4)});
+            const std::uint64_t at = span->offset + ResourceDirectoryTable::Size + ResourceDirectoryEntry::Size * i;
+            entries.push_back({*r.u32(at + ResourceDirectoryEntry::NameOrId), *r.u32(at + ResourceDirectoryEntry::Target)});
         }
         return entries;
     }
@@ -97,8 +101,8 @@ public:
         if (!entry || entry->available < 8)
             return {};
         const ByteReader &r = m_image.reader();
-        const std::uint32_t rva = *r.u32(entry->offset);
-        const std::uint32_t size = *r.u32(entry->offset + 4);
+        const std::uint32_t rva = *r.u32(entry->offset + PeLayout::ResourceDataEntry::DataRva);
+        const std::uint32_t size = *r.u32(entry->offset + PeLayout::ResourceDataEntry::DataSize);
         const auto span = m_image.locate(rva);
         if (!span)
             return {};

@@ -1,4 +1,5 @@
 #include "langdll/LanguageDllWriter.h"
+#include "langdll/PeLayout.h"
 #include "common/WholeFile.h"
 #include "langdll/EmptyDllTemplate.h"
 #include "langdll/IntegerText.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr std::uint32_t RtString = 6;
-constexpr std::uint32_t SubdirectoryBit = 0x80000000u;
+using PeLayout::RtString;
+constexpr std::uint32_t SubdirectoryBit = PeLayout::ResourceDirectoryEntry::HighBit;
 constexpr std::uint16_t StringTableLanguage = 1;
 constexpr int LangIdBlock = StringTable::blockOfId(7000);
 constexpr int MaxEntryUnits = 0xFFFF;
@@ -91,13 +92,35 @@ std::uint32_t foldedChecksum(std::uint64_t sum, qsizetype fileSize)
 // The size of .rsrc and where each block's data goes: type 6, one integer
 // name per block in ascending order, each with the single language 1 and its
 // data entry, then the block data, each 4-aligned.
+// The resource tree the writer lays out in .rsrc: the root with one entry
+// (type 6), the type directory with one entry per block, one language
+// directory of one entry per block, one data entry per block, then the
+// block data, each 4-aligned.
+namespace Tree {
+using namespace PeLayout;
+constexpr std::uint32_t DirectoryWithOne = ResourceDirectoryTable::Size + ResourceDirectoryEntry::Size;
+constexpr std::uint32_t TypeDirectory = DirectoryWithOne; // right after the root
+constexpr std::uint32_t nameEntry(std::uint32_t i)
+{
+    return TypeDirectory + ResourceDirectoryTable::Size + ResourceDirectoryEntry::Size * i;
+}
+constexpr std::uint32_t languageDirectory(std::uint32_t n, std::uint32_t i)
+{
+    return nameEntry(n) + DirectoryWithOne * i;
+}
+constexpr std::uint32_t dataEntry(std::uint32_t n, std::uint32_t i)
+{
+    return languageDirectory(n, n) + ResourceDataEntry::Size * i;
+}
+} // namespace Tree
+
+// The size of .rsrc and where each block's data goes.
 std::uint32_t layOutResources(std::vector<BlockLayout> &blocks)
 {
     const auto n = std::uint32_t(blocks.size());
     if (n == 0)
-        return 16; // an empty root directory, as in the template
-    const std::uint32_t dataEntries = 16 + 8 + 16 + 8 * n + 24 * n;
-    std::uint64_t end = dataEntries + 16ull * n;
+        return PeLayout::ResourceDirectoryTable::Size; // an empty root directory, as in the template
+    std::uint64_t end = Tree::dataEntry(n, n);
     for (BlockLayout &b : blocks) {
         end = alignUp(end, 4);
         b.dataAt = std::uint32_t(end);
@@ -109,27 +132,27 @@ std::uint32_t layOutResources(std::vector<BlockLayout> &blocks)
 // The resource directory written into .rsrc (which starts at rsrc).
 void writeResourceDirectory(char *rsrc, const std::vector<BlockLayout> &blocks, std::uint32_t sectionRva)
 {
+    using namespace PeLayout;
     const auto n = std::uint32_t(blocks.size());
     if (n == 0)
         return;
-    const std::uint32_t typeDir = 16 + 8;
-    const std::uint32_t nameDirs = typeDir + 16 + 8 * n; // one language directory per block
-    const std::uint32_t dataEntries = nameDirs + 24 * n;
-    put16(rsrc + 14, 1); // root: one ID entry
-    put32(rsrc + 16, RtString);
-    put32(rsrc + 20, SubdirectoryBit | typeDir);
-    put16(rsrc + typeDir + 14, std::uint16_t(n));
+    const auto entry = [rsrc](std::uint32_t directory, std::uint32_t i) {
+        return rsrc + directory + ResourceDirectoryTable::Size + ResourceDirectoryEntry::Size * i;
+    };
+    put16(rsrc + ResourceDirectoryTable::NumberOfIdEntries, 1); // root: one ID entry
+    put32(entry(0, 0) + ResourceDirectoryEntry::NameOrId, RtString);
+    put32(entry(0, 0) + ResourceDirectoryEntry::Target, SubdirectoryBit | Tree::TypeDirectory);
+    put16(rsrc + Tree::TypeDirectory + ResourceDirectoryTable::NumberOfIdEntries, std::uint16_t(n));
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t nameEntry = typeDir + 16 + 8 * i;
-        const std::uint32_t langDir = nameDirs + 24 * i;
-        const std::uint32_t dataEntry = dataEntries + 16 * i;
-        put32(rsrc + nameEntry, std::uint32_t(blocks[i].block));
-        put32(rsrc + nameEntry + 4, SubdirectoryBit | langDir);
-        put16(rsrc + langDir + 14, 1);
-        put32(rsrc + langDir + 16, StringTableLanguage);
-        put32(rsrc + langDir + 20, dataEntry);
-        put32(rsrc + dataEntry, sectionRva + blocks[i].dataAt);
-        put32(rsrc + dataEntry + 4, blocks[i].size);
+        const std::uint32_t langDir = Tree::languageDirectory(n, i);
+        const std::uint32_t dataEntry = Tree::dataEntry(n, i);
+        put32(entry(Tree::TypeDirectory, i) + ResourceDirectoryEntry::NameOrId, std::uint32_t(blocks[i].block));
+        put32(entry(Tree::TypeDirectory, i) + ResourceDirectoryEntry::Target, SubdirectoryBit | langDir);
+        put16(rsrc + langDir + ResourceDirectoryTable::NumberOfIdEntries, 1);
+        put32(entry(langDir, 0) + ResourceDirectoryEntry::NameOrId, StringTableLanguage);
+        put32(entry(langDir, 0) + ResourceDirectoryEntry::Target, dataEntry);
+        put32(rsrc + dataEntry + ResourceDataEntry::DataRva, sectionRva + blocks[i].dataAt);
+        put32(rsrc + dataEntry + ResourceDataEntry::DataSize, blocks[i].size);
     }
 }
 
@@ -143,8 +166,9 @@ QByteArray imageAround(std::uint32_t rsrcSize, const std::vector<BlockLayout> &b
     const std::uint32_t rsrcRawSize = alignUp(rsrcSize, FileAlignment);
     const std::uint32_t relocRva = RsrcRva + alignUp(rsrcSize, SectionAlignment);
     const std::uint32_t relocRawOffset = RsrcRaw + rsrcRawSize;
-    const std::uint32_t relocRawSize = get32(tmpl + RelocHeader + 16);
-    const std::uint32_t relocVirtualSize = get32(tmpl + RelocHeader + 8);
+    using namespace PeLayout;
+    const std::uint32_t relocRawSize = get32(tmpl + RelocHeader + SectionHeader::SizeOfRawData);
+    const std::uint32_t relocVirtualSize = get32(tmpl + RelocHeader + SectionHeader::VirtualSize);
     static_assert(RsrcRaw == HeadersSize, ".rsrc follows the headers directly");
 
     // Block data is left for the writer, which fills every byte of it; all
@@ -160,14 +184,14 @@ QByteArray imageAround(std::uint32_t rsrcSize, const std::vector<BlockLayout> &b
     std::memset(out + zeroFrom, 0, size_t(relocRawOffset - zeroFrom));
     std::memcpy(out + relocRawOffset, tmpl + RelocRaw, relocRawSize);
 
-    put32(out + RsrcHeader + 8, rsrcSize);
-    put32(out + RsrcHeader + 16, rsrcRawSize);
-    put32(out + RelocHeader + 12, relocRva);
-    put32(out + RelocHeader + 20, relocRawOffset);
-    put32(out + ResourceDirectory, RsrcRva);
-    put32(out + ResourceDirectory + 4, rsrcSize);
-    put32(out + RelocationDirectory, relocRva);
-    put32(out + RelocationDirectory + 4, relocVirtualSize);
+    put32(out + RsrcHeader + SectionHeader::VirtualSize, rsrcSize);
+    put32(out + RsrcHeader + SectionHeader::SizeOfRawData, rsrcRawSize);
+    put32(out + RelocHeader + SectionHeader::VirtualAddress, relocRva);
+    put32(out + RelocHeader + SectionHeader::PointerToRawData, relocRawOffset);
+    put32(out + ResourceDirectory + DataDirectory::Rva, RsrcRva);
+    put32(out + ResourceDirectory + DataDirectory::DataSize, rsrcSize);
+    put32(out + RelocationDirectory + DataDirectory::Rva, relocRva);
+    put32(out + RelocationDirectory + DataDirectory::DataSize, relocVirtualSize);
     put32(out + SizeOfInitializedData, rsrcRawSize + relocRawSize);
     put32(out + SizeOfImage, relocRva + alignUp(relocVirtualSize, SectionAlignment));
     return image;
