@@ -319,10 +319,9 @@ Result readStrings(QByteArrayView image, const QString &nameForMessage, const St
     walkStringBlocks(*pe, [&](int block, std::uint16_t, QByteArrayView bytes) {
         const int first = (block - 1) * StringTable::SlotsPerBlock;
         StringTable::forEachEntry(blockBytes ? blockBytes(bytes) : bytes, [&](int slot, QByteArrayView units) {
-            const QStringView text = decoder.decode(units);
-            // An entry whose every unit lies behind a NUL is no string.
-            if (!text.isEmpty())
-                sink(first + slot, text);
+            // An entry that begins with a NUL still counts as a string: its
+            // text is empty.
+            sink(first + slot, decoder.decode(units));
         });
     }, [&stringsAtMost](qsizetype blocks) {
         if (stringsAtMost)

@@ -1111,7 +1111,7 @@ void TestLangDll::dumpLinesAreTheUtf8OfEachText_data()
     QTest::newRow("a pair") << QStringLiteral("abcdefgh\U0001F600abcdefgh");
     QTest::newRow("a high surrogate at the end") << QStringLiteral("abcdefgh\xD83D");
     QTest::newRow("a high surrogate before another unit") << QStringLiteral("\xD83Dx\xD83D\xD83D\xDE00");
-    QTest::newRow("a low surrogate alone") << QStringLiteral("\xDE00abcdefghij\xDE00");
+    QTest::newRow("a low surrogate alone") << QStringLiteral("\xDE00" "abcdefghij" "\xDE00");
     QTest::newRow("NUL and controls") << QString::fromUtf16(u"a\0b\tc\rd\x7F\x80", 9);
     QTest::newRow("longer than an output block") << QString(700000, u'\u00E9') + QStringLiteral("end");
 }
