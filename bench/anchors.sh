@@ -15,8 +15,10 @@
 # compares nothing.
 # Usage: bench/anchors.sh [BUILD_DIR]   (default: build-bench beside bench/)
 # QENTRA_ANCHOR_RUNS: pairs per row (default 7; the windres row takes 3 s a run
-# and uses at most 5). QENTRA_PO_UPDATE_OPTIONS: extra options for the PO
-# update's merge (for example the one that turns fuzzy matching on).
+# and uses at most 5). QENTRA_PO_UPDATE_RUNS: pairs of the PO update row
+# (default 1: msgmerge's fuzzy matching takes over a minute and a half a run).
+# QENTRA_PO_UPDATE_OPTIONS: extra options for the PO update's merge (for
+# example the one that turns fuzzy matching on).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build-bench}" && pwd)"
@@ -25,6 +27,7 @@ lang="$build/qentra-lang"
 counter="$build/bench/qentra-alloc-count.so"
 runs="${QENTRA_ANCHOR_RUNS:-7}"
 windres_runs=$(( runs < 5 ? runs : 5 ))
+po_update_runs="${QENTRA_PO_UPDATE_RUNS:-1}"
 for exe in "$bench" "$lang" "$counter"; do
   [ -e "$exe" ] || { echo "missing $exe: build the targets qentra-bench, qentra-lang and qentra-alloc-count first" >&2; exit 1; }
 done
@@ -87,7 +90,7 @@ paired "read an XLIFF (stats x.xlf)" 0.5 "$runs" -- "$lang" stats x.xlf --vs xml
 paired "write a PO (merge -> .po)" 0.25 "$runs" -- "$lang" merge source.dll dest.dll -o out.po \
   --vs msgcat x.po -o msgcat.po
 # shellcheck disable=SC2086 # the options are words on purpose
-paired "PO update (1 in 8 changed)" - "$runs" -- "$lang" merge NEW.dll OLD.po -o NEW.po ${QENTRA_PO_UPDATE_OPTIONS:-} \
+paired "PO update (1 in 8 changed)" - "$po_update_runs" -- "$lang" merge NEW.dll OLD.po -o NEW.po ${QENTRA_PO_UPDATE_OPTIONS:-} \
   --vs msgmerge --previous -o msgmerge.po OLD.po NEW.pot
 
 # Peak memory of the merge as the kernel accounts it (largest resident set),
