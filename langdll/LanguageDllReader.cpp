@@ -416,8 +416,13 @@ bool forEachStringBlock(QByteArrayView image,
 
 namespace {
 
+// How a mapped file's blocks are read: straight from the mapping (fastest
+// when nothing of the strings is kept), or through the reader's own buffer
+// (when a table keeps them, so the module is never resident beside it).
+enum class Blocks { Mapped, Buffered };
+
 Result readFile(const QString &fileName, const StringViewSink &sink,
-                const std::function<void(qsizetype)> &stringsAtMost)
+                const std::function<void(qsizetype)> &stringsAtMost, Blocks blocks)
 {
     const QString fullName = QFileInfo(fileName).absoluteFilePath();
     QFile file(fileName);
@@ -432,8 +437,11 @@ Result readFile(const QString &fileName, const StringViewSink &sink,
         // the headers and the resource directories live in are ever touched.
         if (uchar *mapped = file.map(0, size)) {
             const char *const base = reinterpret_cast<const char *>(mapped);
-            const Result r = readStrings(QByteArrayView(base, qsizetype(size)), fullName, sink,
-                                         ChunkedBlocks(file, base), stringsAtMost);
+            BlockBytes blockBytes;
+            if (blocks == Blocks::Buffered)
+                blockBytes = ChunkedBlocks(file, base);
+            const Result r = readStrings(QByteArrayView(base, qsizetype(size)), fullName, sink, blockBytes,
+                                         stringsAtMost);
             file.unmap(mapped);
             return r;
         }
@@ -451,12 +459,12 @@ Result readFile(const QString &fileName, const StringViewSink &sink,
 
 Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
 {
-    return readFile(fileName, sink, {});
+    return readFile(fileName, sink, {}, Blocks::Mapped);
 }
 
 Result readLanguageDll(const QString &fileName, const StringSink &sink)
 {
-    return readLanguageDllViews(fileName, copyingInto(sink));
+    return readFile(fileName, copyingInto(sink), {}, Blocks::Buffered);
 }
 
 Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes)
@@ -477,5 +485,5 @@ Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &
         if (isSource)
             table.reserve(int(std::min<qsizetype>(strings, StringTable::MaxId + 1)) + table.RecordCount());
     };
-    return readFile(fileName, add, reserve);
+    return readFile(fileName, add, reserve, Blocks::Buffered);
 }
