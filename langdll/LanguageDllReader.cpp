@@ -70,12 +70,20 @@ public:
     std::vector<DirEntry> directory(std::uint32_t offset, std::initializer_list<std::uint32_t> path)
     {
         std::vector<DirEntry> entries;
+        directoryInto(entries, offset, path);
+        return entries;
+    }
+
+    // The same into entries, whose room is kept from call to call.
+    void directoryInto(std::vector<DirEntry> &entries, std::uint32_t offset, std::initializer_list<std::uint32_t> path)
+    {
+        entries.clear();
         if (m_damaged || std::find(path.begin(), path.end(), offset) != path.end())
-            return entries;
+            return;
         const auto span = m_image.locate(std::uint64_t(m_image.resourceRva()) + offset);
         using namespace PeLayout;
         if (!span || span->available < ResourceDirectoryTable::Size)
-            return entries;
+            return;
         const ByteReader &r = m_image.reader();
         const std::uint64_t count = std::uint64_t(*r.u16(span->offset + ResourceDirectoryTable::NumberOfNameEntries))
             + *r.u16(span->offset + ResourceDirectoryTable::NumberOfIdEntries);
@@ -83,7 +91,7 @@ public:
             = std::min(count, (span->available - ResourceDirectoryTable::Size) / ResourceDirectoryEntry::Size);
         if (2 + n > m_budget) {
             m_damaged = true;
-            return entries;
+            return;
         }
         m_budget -= 2 + n;
         entries.reserve(n);
@@ -91,7 +99,6 @@ public:
             const std::uint64_t at = span->offset + ResourceDirectoryTable::Size + ResourceDirectoryEntry::Size * i;
             entries.push_back({*r.u32(at + ResourceDirectoryEntry::NameOrId), *r.u32(at + ResourceDirectoryEntry::Target)});
         }
-        return entries;
     }
 
     // The bytes a data entry describes, clamped to the bytes the file holds.
@@ -173,11 +180,14 @@ void walkStringBlocks(const PeImage &image, Fn &&fn, const std::function<void(qs
     // Keyed in a table without a node per entry: a module has up to 4096.
     QHash<std::uint32_t, std::optional<DirEntry>> chosen;
     chosen.reserve(qsizetype(names.size()));
+    std::vector<DirEntry> languages;
     for (const DirEntry &name : names) {
         const std::uint32_t at = name.targetOffset();
         auto known = chosen.constFind(at);
-        if (known == chosen.constEnd())
-            known = chosen.insert(at, chooseLanguage(walker.directory(at, {0, namesAt})));
+        if (known == chosen.constEnd()) {
+            walker.directoryInto(languages, at, {0, namesAt});
+            known = chosen.insert(at, chooseLanguage(languages));
+        }
         const std::optional<DirEntry> &lang = known.value();
         if (lang)
             fn(int(name.name), std::uint16_t(lang->name), walker.data(lang->target));
