@@ -207,6 +207,24 @@ QString notAnInteger(const QString &id)
     return QStringLiteral("'%1' is not a valid integer value").arg(id);
 }
 
+// The value of an ID of up to nine plain decimal digits, the form every ID
+// read from a module has, for which the runtime's rules give just that
+// value; anything else is left to them.
+std::optional<std::int32_t> plainDigits(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 9)
+        return std::nullopt;
+    std::int32_t value = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9')
+            return std::nullopt;
+        value = value * 10 + (u - u'0');
+    }
+    return value;
+}
+
 // Step 1: every record's ID as a number. Every ID is converted before any is
 // checked for range, and all of it before anything is laid out: a text that
 // is no number is the failure the conversion reports, wherever it stands,
@@ -217,7 +235,9 @@ Result convertIds(const RecordTable &table, std::vector<int> &ids)
     ids.assign(size_t(records) + 1, 0);
     for (int row = 1; row <= records; ++row) {
         const QString &idText = table.record(row).id;
-        const auto id = parseRuntimeInteger(idText);
+        auto id = plainDigits(idText);
+        if (!id)
+            id = parseRuntimeInteger(idText);
         if (!id)
             return Result::failure(notAnInteger(idText));
         ids[size_t(row)] = *id;
