@@ -3,6 +3,7 @@
 #include "bench/BenchScenarios.h"
 #include "bench/Stopwatch.h"
 #include "langdll/LanguageDllReader.h"
+#include "langdll/PeLayout.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -11,10 +12,11 @@
 namespace HostileModules {
 namespace {
 
-constexpr quint32 Sub = 0x80000000u;
+using namespace PeLayout;
+constexpr quint32 Sub = ResourceDirectoryEntry::HighBit;
 constexpr quint32 PeAt = 0x40;
-constexpr quint32 Optional = PeAt + 24;
-constexpr quint32 OptionalSize = 0xE0;
+constexpr quint32 Optional = PeAt + PeSignatureSize + FileHeader::Size;
+constexpr quint32 OptionalSize = OptionalHeader::Size32;
 constexpr quint32 SectionTable = Optional + OptionalSize;
 constexpr quint32 SectionAlignment = 0x1000;
 constexpr quint32 FileAlignment = 0x200;
@@ -43,7 +45,7 @@ quint32 alignUp(quint32 v, quint32 a)
 // tree that makeTree builds for the RVA it is given.
 QByteArray image(quint32 sectionCount, const std::function<QByteArray(quint32 rva)> &makeTree)
 {
-    const quint32 headers = alignUp(SectionTable + 40 * sectionCount, FileAlignment);
+    const quint32 headers = alignUp(SectionTable + SectionHeader::Size * sectionCount, FileAlignment);
     const quint32 treeRva = SectionAlignment * sectionCount;
     const QByteArray tree = makeTree(treeRva);
     const quint32 raw = alignUp(quint32(tree.size()), FileAlignment);
@@ -51,29 +53,32 @@ QByteArray image(quint32 sectionCount, const std::function<QByteArray(quint32 rv
     QByteArray b(headers, '\0');
     b[0] = 'M';
     b[1] = 'Z';
-    put32(b, 0x3C, PeAt);
+    put32(b, DosHeader::Lfanew, PeAt);
     b[PeAt] = 'P';
     b[PeAt + 1] = 'E';
-    put16(b, PeAt + 4, 0x14C);
-    put16(b, PeAt + 6, sectionCount);
-    put16(b, PeAt + 20, OptionalSize);
-    put16(b, PeAt + 22, 0x2102);
-    put16(b, Optional, 0x10B);
-    put32(b, Optional + 32, SectionAlignment);
-    put32(b, Optional + 36, FileAlignment);
-    put32(b, Optional + 56, treeRva + alignUp(raw, SectionAlignment));
-    put32(b, Optional + 60, headers);
-    put32(b, Optional + 92, 16);
-    put32(b, Optional + 96 + 16, treeRva);
-    put32(b, Optional + 96 + 20, quint32(tree.size()));
+    constexpr quint32 F = PeAt + PeSignatureSize;
+    put16(b, F + FileHeader::Machine, MachineI386);
+    put16(b, F + FileHeader::NumberOfSections, sectionCount);
+    put16(b, F + FileHeader::SizeOfOptionalHeader, OptionalSize);
+    put16(b, F + FileHeader::Characteristics, DllCharacteristicsOfFile);
+    put16(b, Optional + OptionalHeader::Magic, MagicPe32);
+    put32(b, Optional + OptionalHeader::SectionAlignment, SectionAlignment);
+    put32(b, Optional + OptionalHeader::FileAlignment, FileAlignment);
+    put32(b, Optional + OptionalHeader::SizeOfImage, treeRva + alignUp(raw, SectionAlignment));
+    put32(b, Optional + OptionalHeader::SizeOfHeaders, headers);
+    put32(b, Optional + OptionalHeader::NumberOfRvaAndSizes32, 16);
+    constexpr quint32 resourceDirectory
+        = Optional + OptionalHeader::FixedSize32 + DataDirectory::Size * DataDirectory::ResourceIndex;
+    put32(b, resourceDirectory + DataDirectory::Rva, treeRva);
+    put32(b, resourceDirectory + DataDirectory::DataSize, quint32(tree.size()));
     for (quint32 i = 0; i < sectionCount; ++i) {
-        const qsizetype h = SectionTable + 40 * qsizetype(i);
+        const qsizetype h = SectionTable + qsizetype(SectionHeader::Size) * qsizetype(i);
         const bool last = i + 1 == sectionCount;
-        put32(b, h + 8, last ? quint32(tree.size()) : SectionAlignment);
-        put32(b, h + 12, SectionAlignment * (i + 1));
-        put32(b, h + 16, last ? raw : 0);
-        put32(b, h + 20, last ? headers : 0);
-        put32(b, h + 36, 0x40000040);
+        put32(b, h + SectionHeader::VirtualSize, last ? quint32(tree.size()) : SectionAlignment);
+        put32(b, h + SectionHeader::VirtualAddress, SectionAlignment * (i + 1));
+        put32(b, h + SectionHeader::SizeOfRawData, last ? raw : 0);
+        put32(b, h + SectionHeader::PointerToRawData, last ? headers : 0);
+        put32(b, h + SectionHeader::Characteristics, 0x40000040);
     }
     b.append(tree);
     b.resize(headers + raw, '\0');

@@ -1,5 +1,7 @@
 // qentra-lang dump: the strings of one file as its form holds them.
 #include "cli/Command.h"
+#include "common/Utf8Lines.h"
+#include "langdll/LanguageDllReader.h"
 #include "session/FileForms.h"
 
 namespace Cli {
@@ -21,15 +23,19 @@ int runDump(const QStringList &positional)
 {
     if (positional.size() != 1)
         return usageError(QStringLiteral("dump takes one FILE"));
-    QByteArray out;
+    // Lines are converted straight into large blocks. A language DLL's
+    // strings come as views, and its reader fails only before the first
+    // string, so its blocks go out as they fill; other forms print nothing
+    // unless read whole.
     const QString &fileName = positional[0];
-    const Result read = FileForms::forFileName(fileName).scan(fileName, [&out](const QString &id, const QString &text) {
-        out += id.toUtf8();
-        out += '\t';
-        out += text.toUtf8();
-        out += '\n';
-    });
+    const FileForm &form = FileForms::forFileName(fileName);
+    const bool dll = &form == &FileForms::languageDll();
+    Utf8Lines out(stdout, dll ? Utf8Lines::Writes::InBlocks : Utf8Lines::Writes::AtEnd);
+    const Result read = dll
+        ? readLanguageDllViews(fileName, [&out](int id, QStringView text) { out.line(id, text); })
+        : form.scan(fileName, [&out](const QString &id, const QString &text) { out.line(id, text); });
     if (!read) {
+        out.discard();
         // Why exactly, for whoever looks closer than the window's message.
         if (!read.reason.isEmpty())
             writeErr(read.message + QLatin1Char('\n') + read.reason + QLatin1Char('\n'));
@@ -37,7 +43,7 @@ int runDump(const QStringList &positional)
             writeErr(read.message + QLatin1Char('\n'));
         return ExitFailed;
     }
-    writeOut(out);
+    out.flush();
     return ExitOk;
 }
 

@@ -1,5 +1,6 @@
 #include "common/WholeFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -25,14 +26,23 @@ constexpr qint64 MaxChunk = qint64(1) << 30;
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
-WholeFileWrite failed(int error, bool begun, bool touched)
+WholeFileWrite failed(int error, bool begun, bool touched, bool needsBytes = false)
 {
     WholeFileWrite w;
     w.ok = false;
     w.begun = begun;
     w.touched = touched;
+    w.needsBytes = needsBytes;
     w.cause = qt_error_string(error ? error : EIO);
     return w;
+}
+
+Result reported(const QString &fileName, const WholeFileWrite &w)
+{
+    if (w.ok)
+        return Result::success();
+    return Result::failure(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), w.cause));
 }
 
 class Descriptor
@@ -304,7 +314,34 @@ void syncFolder(const QString &folder)
 }
 
 // A regular file or none yet: written beside it, then renamed over it.
-WholeFileWrite writeBeside(const QString &path, const struct stat *existing, const QByteArray &bytes)
+// How the content reaches the new file: the bytes at hand, or a writer that
+// produces them into it. A writer's failure with a message of its own is kept.
+struct Filler
+{
+    const QByteArray *bytes = nullptr;
+    const std::function<Result(QIODevice &file)> *write = nullptr;
+    Result *writerFailure = nullptr;
+
+    int fill(int fd) const
+    {
+        if (bytes)
+            return writeAll(fd, *bytes, 0);
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            return EIO;
+        errno = 0;
+        const Result written = (*write)(file);
+        const bool flushed = file.flush();
+        const int error = errno;
+        if (written && flushed && file.error() == QFileDevice::NoError)
+            return 0;
+        if (!written && !written.message.isEmpty())
+            *writerFailure = written;
+        return error ? error : EIO;
+    }
+};
+
+WholeFileWrite writeBeside(const QString &path, const struct stat *existing, const Filler &content)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -317,8 +354,11 @@ WholeFileWrite writeBeside(const QString &path, const struct stat *existing, con
     Descriptor fd(createTemporary(folder, base, tempName));
     if (!fd.valid()) {
         const int error = errno;
-        if (existing && (error == EACCES || error == EPERM))
-            return writeInPlace(path, bytes);
+        if (existing && (error == EACCES || error == EPERM)) {
+            if (!content.bytes) // written in place from bytes at hand, so its size is known first
+                return failed(0, false, false, true);
+            return writeInPlace(path, *content.bytes);
+        }
         return failed(error, false, false);
     }
     auto abandon = [&](int error) {
@@ -336,7 +376,7 @@ WholeFileWrite writeBeside(const QString &path, const struct stat *existing, con
         const bool ownerKept = ::fchown(fd.get(), existing->st_uid, existing->st_gid) == 0;
         Q_UNUSED(ownerKept);
     }
-    if (const int error = writeAll(fd.get(), bytes, 0))
+    if (const int error = content.fill(fd.get()))
         return abandon(error);
     if (::fsync(fd.get()) != 0)
         return abandon(errno);
@@ -370,14 +410,38 @@ WholeFileWrite writeWholeFileChecked(const QString &fileName, const QByteArray &
         return writeInto(fileName, to.ownDescriptor, bytes);
     if (to.throughProc)
         return exists ? writeInPlace(fileName, bytes) : failed(ENOENT, false, false);
-    return writeBeside(to.path, exists ? &st : nullptr, bytes);
+    const Filler content{&bytes};
+    return writeBeside(to.path, exists ? &st : nullptr, content);
 }
 
 Result writeWholeFile(const QString &fileName, const QByteArray &bytes)
 {
-    const WholeFileWrite w = writeWholeFileChecked(fileName, bytes);
-    if (w.ok)
-        return Result::success();
-    return Result::failure(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), w.cause));
+    return reported(fileName, writeWholeFileChecked(fileName, bytes));
+}
+
+Result writeWholeFile(const QString &fileName, const std::function<Result(QIODevice &file)> &write)
+{
+    // A regular file (or none yet) in a folder that takes a new one gets the
+    // content streamed into the file beside it; every other target (a
+    // device, a FIFO, a write in place, which must know the new length
+    // first) takes it from memory.
+    const Destination to = resolve(fileName);
+    struct stat st;
+    const bool exists = ::stat(native(fileName).constData(), &st) == 0;
+    if (!to.error && !to.throughProc && (!exists || S_ISREG(st.st_mode))) {
+        Result writerFailure = Result::success();
+        const Filler content{nullptr, &write, &writerFailure};
+        const WholeFileWrite w = writeBeside(to.path, exists ? &st : nullptr, content);
+        if (!writerFailure)
+            return writerFailure;
+        if (!w.needsBytes)
+            return reported(fileName, w);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (const Result written = write(buffer); !written)
+        return written.message.isEmpty() ? reported(fileName, failed(EIO, false, false)) : written;
+    buffer.close();
+    return writeWholeFile(fileName, bytes);
 }

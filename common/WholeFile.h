@@ -2,6 +2,12 @@
 #include "common/Result.h"
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class QIODevice;
+#include <functional>
+
+class QFileDevice;
 
 // How a whole-file write ended. When it failed, `touched` says whether the
 // target may have changed (only a write in place, after the target was
@@ -13,6 +19,8 @@ struct WholeFileWrite
     bool ok = true;
     bool begun = false;
     bool touched = false;
+    // A streamed write found a target it can only write from bytes at hand.
+    bool needsBytes = false;
     // The system's words for what went wrong ("No space left on device").
     QString cause;
 };
@@ -28,3 +36,16 @@ WholeFileWrite writeWholeFileChecked(const QString &fileName, const QByteArray &
 
 // The same, as "Cannot create file \"<full name>\". <cause>" on failure.
 Result writeWholeFile(const QString &fileName, const QByteArray &bytes);
+
+// The same for a file written piece by piece: write gets the open file and
+// may write and seek in it. A failure it returns with a message of its own
+// leaves the old file and is passed on; one without a message is a failed
+// write and reads as above.
+Result writeWholeFile(const QString &fileName, const std::function<Result(QFileDevice &file)> &write);
+
+// The same for content produced piece by piece: write gets the open file
+// and may write and seek in it. Into a regular file the pieces go straight
+// to the file beside the target, never held together in memory. A failure
+// write returns with a message of its own leaves the old file and is passed
+// on; one without a message is a failed write and reads as above.
+Result writeWholeFile(const QString &fileName, const std::function<Result(QIODevice &file)> &write);

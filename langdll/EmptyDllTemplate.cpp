@@ -27,12 +27,13 @@ constexpr void putSection(Image &b, std::size_t at, const char *name, std::uint3
                           std::uint32_t rva, std::uint32_t rawSize, std::uint32_t rawOffset,
                           std::uint32_t characteristics)
 {
-    putText(b, at, name);
-    put32(b, at + 8, virtualSize);
-    put32(b, at + 12, rva);
-    put32(b, at + 16, rawSize);
-    put32(b, at + 20, rawOffset);
-    put32(b, at + 36, characteristics);
+    using namespace PeLayout::SectionHeader;
+    putText(b, at + Name, name);
+    put32(b, at + VirtualSize, virtualSize);
+    put32(b, at + VirtualAddress, rva);
+    put32(b, at + SizeOfRawData, rawSize);
+    put32(b, at + PointerToRawData, rawOffset);
+    put32(b, at + Characteristics, characteristics);
 }
 
 constexpr Image makeTemplate()
@@ -48,7 +49,7 @@ constexpr Image makeTemplate()
     put16(b, 0x0C, 0xFFFF); // maximum extra paragraphs
     put16(b, 0x10, 0x00B8); // initial SP
     put16(b, 0x18, 0x0040); // relocation table offset
-    put32(b, 0x3C, PeOffset);
+    put32(b, PeLayout::DosHeader::Lfanew, PeOffset);
     const std::uint8_t stub[] = {
         0x0E,             // push cs
         0x1F,             // pop ds
@@ -63,56 +64,59 @@ constexpr Image makeTemplate()
     putText(b, 0x4E, "Qentra language module: strings only, no program.\r\n$");
 
     // PE signature and file header.
+    using namespace PeLayout;
+    constexpr std::size_t F = FileHeaderAt;
+    constexpr std::size_t O = OptionalHeaderAt;
     putText(b, PeOffset, "PE");
-    put16(b, 0xB4, 0x014C); // i386
-    put16(b, 0xB6, 2);      // sections
-    put32(b, 0xB8, 0x467136BC);
-    put16(b, 0xC4, 0x00E0); // SizeOfOptionalHeader
-    put16(b, 0xC6, 0x2102); // executable, 32-bit, DLL
+    put16(b, F + FileHeader::Machine, MachineI386);
+    put16(b, F + FileHeader::NumberOfSections, 2);
+    put32(b, F + FileHeader::TimeDateStamp, 0x467136BC);
+    put16(b, F + FileHeader::SizeOfOptionalHeader, OptionalHeader::Size32);
+    put16(b, F + FileHeader::Characteristics, DllCharacteristicsOfFile);
 
     // Optional header (PE32).
-    put16(b, 0xC8, 0x010B);
-    b[0xCA] = 8; // linker 8.0
-    b[0xCB] = 0;
-    put32(b, 0xCC, 0);      // SizeOfCode
-    put32(b, 0xD0, 0x400);  // SizeOfInitializedData
-    put32(b, 0xD4, 0);      // SizeOfUninitializedData
-    put32(b, 0xD8, 0);      // no entry point
-    put32(b, 0xDC, 0x1000); // BaseOfCode
-    put32(b, 0xE0, 0x1000); // BaseOfData
-    put32(b, 0xE4, 0x03100000);
-    put32(b, 0xE8, SectionAlignment);
-    put32(b, 0xEC, FileAlignment);
-    put16(b, 0xF0, 4); // operating system 4.0
-    put16(b, 0xF2, 0);
-    put16(b, 0xF4, 0); // image 0.0
-    put16(b, 0xF6, 0);
-    put16(b, 0xF8, 4); // subsystem 4.0
-    put16(b, 0xFA, 0);
-    put32(b, 0xFC, 0);
+    put16(b, O + OptionalHeader::Magic, MagicPe32);
+    b[O + OptionalHeader::LinkerVersion] = 8; // linker 8.0
+    b[O + OptionalHeader::LinkerVersion + 1] = 0;
+    put32(b, O + OptionalHeader::SizeOfCode, 0);
+    put32(b, SizeOfInitializedData, 0x400);
+    put32(b, O + OptionalHeader::SizeOfUninitializedData, 0);
+    put32(b, O + OptionalHeader::AddressOfEntryPoint, 0); // no entry point
+    put32(b, O + OptionalHeader::BaseOfCode, 0x1000);
+    put32(b, O + OptionalHeader::BaseOfData, 0x1000);
+    put32(b, O + OptionalHeader::ImageBase, 0x03100000);
+    put32(b, O + OptionalHeader::SectionAlignment, SectionAlignment);
+    put32(b, O + OptionalHeader::FileAlignment, FileAlignment);
+    put16(b, O + OptionalHeader::OperatingSystemVersion, 4); // 4.0
+    put16(b, O + OptionalHeader::OperatingSystemVersion + 2, 0);
+    put16(b, O + OptionalHeader::ImageVersion, 0); // 0.0
+    put16(b, O + OptionalHeader::ImageVersion + 2, 0);
+    put16(b, O + OptionalHeader::SubsystemVersion, 4); // 4.0
+    put16(b, O + OptionalHeader::SubsystemVersion + 2, 0);
+    put32(b, O + OptionalHeader::Win32VersionValue, 0);
     put32(b, SizeOfImage, 0x3000);
-    put32(b, 0x104, HeadersSize);
+    put32(b, O + OptionalHeader::SizeOfHeaders, HeadersSize);
     put32(b, CheckSum, 0xF577);
-    put16(b, 0x10C, 2);      // Windows GUI
-    put16(b, 0x10E, 0x0400); // no structured exception handlers
-    put32(b, 0x110, 0x100000);
-    put32(b, 0x114, 0x1000);
-    put32(b, 0x118, 0x100000);
-    put32(b, 0x11C, 0x1000);
-    put32(b, 0x120, 0); // LoaderFlags
-    put32(b, 0x124, 16);
-    put32(b, ResourceDirectory, RsrcRva);
-    put32(b, ResourceDirectory + 4, 0x10);
-    put32(b, RelocationDirectory, 0x2000);
-    put32(b, RelocationDirectory + 4, RelocSize);
+    put16(b, O + OptionalHeader::Subsystem, 2);               // Windows GUI
+    put16(b, O + OptionalHeader::DllCharacteristics, 0x0400); // no structured exception handlers
+    put32(b, O + OptionalHeader::SizeOfStackReserve, 0x100000);
+    put32(b, O + OptionalHeader::SizeOfStackReserve + 4, 0x1000);  // stack commit
+    put32(b, O + OptionalHeader::SizeOfStackReserve + 8, 0x100000); // heap reserve
+    put32(b, O + OptionalHeader::SizeOfStackReserve + 12, 0x1000);  // heap commit
+    put32(b, O + OptionalHeader::LoaderFlags32, 0);
+    put32(b, O + OptionalHeader::NumberOfRvaAndSizes32, 16);
+    put32(b, ResourceDirectory + DataDirectory::Rva, RsrcRva);
+    put32(b, ResourceDirectory + DataDirectory::DataSize, 0x10);
+    put32(b, RelocationDirectory + DataDirectory::Rva, 0x2000);
+    put32(b, RelocationDirectory + DataDirectory::DataSize, RelocSize);
 
     putSection(b, RsrcHeader, ".rsrc", 0x10, RsrcRva, 0x200, RsrcRaw, 0x40000040);
     putSection(b, RelocHeader, ".reloc", RelocSize, 0x2000, 0x200, RelocRaw, 0x42000040);
 
     // .rsrc: a resource directory with no entries is all zeros.
     // .reloc: one block for page 0 holding no fix-ups.
-    put32(b, RelocRaw, 0);
-    put32(b, RelocRaw + 4, RelocSize);
+    put32(b, RelocRaw + BaseRelocationBlock::PageRva, 0);
+    put32(b, RelocRaw + BaseRelocationBlock::BlockSize, RelocSize);
     return b;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "langdll/PeLayout.h"
 #include <array>
 #include <cstdint>
 
@@ -9,15 +10,22 @@ namespace EmptyDll {
 
 constexpr std::size_t Size = 1536;
 
-// Where the writer finds the fields it recomputes.
+// Where the writer finds the fields it recomputes: the template's headers
+// placed by the structures of PeLayout.h.
 constexpr std::uint32_t PeOffset = 0xB0;
-constexpr std::uint32_t SizeOfInitializedData = 0xD0;
-constexpr std::uint32_t SizeOfImage = 0x100;
-constexpr std::uint32_t CheckSum = 0x108;
-constexpr std::uint32_t ResourceDirectory = 0x138;  // data directory 2: RVA, size
-constexpr std::uint32_t RelocationDirectory = 0x150; // data directory 5: RVA, size
-constexpr std::uint32_t RsrcHeader = 0x1A8;
-constexpr std::uint32_t RelocHeader = 0x1D0;
+constexpr std::uint32_t FileHeaderAt = PeOffset + PeLayout::PeSignatureSize;
+constexpr std::uint32_t OptionalHeaderAt = FileHeaderAt + PeLayout::FileHeader::Size;
+constexpr std::uint32_t SizeOfInitializedData = OptionalHeaderAt + PeLayout::OptionalHeader::SizeOfInitializedData;
+constexpr std::uint32_t SizeOfImage = OptionalHeaderAt + PeLayout::OptionalHeader::SizeOfImage;
+constexpr std::uint32_t CheckSum = OptionalHeaderAt + PeLayout::OptionalHeader::CheckSum;
+constexpr std::uint32_t DataDirectoriesAt = OptionalHeaderAt + PeLayout::OptionalHeader::FixedSize32;
+constexpr std::uint32_t ResourceDirectory
+    = DataDirectoriesAt + PeLayout::DataDirectory::Size * PeLayout::DataDirectory::ResourceIndex;
+constexpr std::uint32_t RelocationDirectory
+    = DataDirectoriesAt + PeLayout::DataDirectory::Size * PeLayout::DataDirectory::BaseRelocationIndex;
+constexpr std::uint32_t SectionTableAt = OptionalHeaderAt + PeLayout::OptionalHeader::Size32;
+constexpr std::uint32_t RsrcHeader = SectionTableAt;
+constexpr std::uint32_t RelocHeader = SectionTableAt + PeLayout::SectionHeader::Size;
 constexpr std::uint32_t HeadersSize = 0x200;
 constexpr std::uint32_t SectionAlignment = 0x1000;
 constexpr std::uint32_t FileAlignment = 0x200;
@@ -25,6 +33,10 @@ constexpr std::uint32_t RsrcRva = 0x1000;
 constexpr std::uint32_t RsrcRaw = 0x200;
 constexpr std::uint32_t RelocRaw = 0x400;
 constexpr std::uint32_t RelocSize = 8;
+
+static_assert(SizeOfInitializedData == 0xD0 && SizeOfImage == 0x100 && CheckSum == 0x108 && ResourceDirectory == 0x138
+                  && RelocationDirectory == 0x150 && RsrcHeader == 0x1A8 && RelocHeader == 0x1D0,
+              "the template's fields lie where its description puts them");
 
 const std::array<std::uint8_t, Size> &bytes();
 

@@ -1,19 +1,29 @@
 #include "langdll/LanguageDllReader.h"
 #include "langdll/PeImage.h"
+#include "langdll/PeLayout.h"
 #include "langdll/StringTableBlock.h"
 #include "records/LineBreaks.h"
+#include "records/RecordTable.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <initializer_list>
-#include <unordered_map>
 #include <vector>
+
+#include <QSysInfo>
+#include <QtEndian>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr std::uint32_t RtString = 6;
-constexpr std::uint32_t HighBit = 0x80000000u;
+using PeLayout::RtString;
+constexpr std::uint32_t HighBit = PeLayout::ResourceDirectoryEntry::HighBit;
 constexpr std::uint32_t LangNeutral = 0x0000;
 constexpr std::uint32_t LangEnglishUs = 0x0409;
 
@@ -60,25 +70,35 @@ public:
     std::vector<DirEntry> directory(std::uint32_t offset, std::initializer_list<std::uint32_t> path)
     {
         std::vector<DirEntry> entries;
+        directoryInto(entries, offset, path);
+        return entries;
+    }
+
+    // The same into entries, whose room is kept from call to call.
+    void directoryInto(std::vector<DirEntry> &entries, std::uint32_t offset, std::initializer_list<std::uint32_t> path)
+    {
+        entries.clear();
         if (m_damaged || std::find(path.begin(), path.end(), offset) != path.end())
-            return entries;
+            return;
         const auto span = m_image.locate(std::uint64_t(m_image.resourceRva()) + offset);
-        if (!span || span->available < 16)
-            return entries;
+        using namespace PeLayout;
+        if (!span || span->available < ResourceDirectoryTable::Size)
+            return;
         const ByteReader &r = m_image.reader();
-        const std::uint64_t count = std::uint64_t(*r.u16(span->offset + 12)) + *r.u16(span->offset + 14);
-        const std::uint64_t n = std::min(count, (span->available - 16) / 8);
+        const std::uint64_t count = std::uint64_t(*r.u16(span->offset + ResourceDirectoryTable::NumberOfNameEntries))
+            + *r.u16(span->offset + ResourceDirectoryTable::NumberOfIdEntries);
+        const std::uint64_t n
+            = std::min(count, (span->available - ResourceDirectoryTable::Size) / ResourceDirectoryEntry::Size);
         if (2 + n > m_budget) {
             m_damaged = true;
-            return entries;
+            return;
         }
         m_budget -= 2 + n;
         entries.reserve(n);
         for (std::uint64_t i = 0; i < n; ++i) {
-            const std::uint64_t at = span->offset + 16 + 8 * i;
-            entries.push_back({*r.u32(at), *r.u32(at + 4)});
+            const std::uint64_t at = span->offset + ResourceDirectoryTable::Size + ResourceDirectoryEntry::Size * i;
+            entries.push_back({*r.u32(at + ResourceDirectoryEntry::NameOrId), *r.u32(at + ResourceDirectoryEntry::Target)});
         }
-        return entries;
     }
 
     // The bytes a data entry describes, clamped to the bytes the file holds.
@@ -88,8 +108,8 @@ public:
         if (!entry || entry->available < 8)
             return {};
         const ByteReader &r = m_image.reader();
-        const std::uint32_t rva = *r.u32(entry->offset);
-        const std::uint32_t size = *r.u32(entry->offset + 4);
+        const std::uint32_t rva = *r.u32(entry->offset + PeLayout::ResourceDataEntry::DataRva);
+        const std::uint32_t size = *r.u32(entry->offset + PeLayout::ResourceDataEntry::DataSize);
         const auto span = m_image.locate(rva);
         if (!span)
             return {};
@@ -126,8 +146,10 @@ std::optional<DirEntry> chooseLanguage(const std::vector<DirEntry> &languages)
 
 // Calls fn(block, language, bytes) for each RT_STRING block, in ascending
 // block order, each block once, in the language chooseLanguage picks.
+// blocksFound, when given, hears how many blocks the walk will visit at most
+// before it visits the first.
 template <typename Fn>
-void walkStringBlocks(const PeImage &image, Fn &&fn)
+void walkStringBlocks(const PeImage &image, Fn &&fn, const std::function<void(qsizetype)> &blocksFound = {})
 {
     if (image.resourceRva() == 0)
         return;
@@ -150,16 +172,23 @@ void walkStringBlocks(const PeImage &image, Fn &&fn)
     names.erase(std::unique(names.begin(), names.end(),
                             [](const DirEntry &a, const DirEntry &b) { return a.name == b.name; }),
                 names.end());
+    if (blocksFound)
+        blocksFound(qsizetype(names.size()));
 
     // Names that share a language directory share its choice too, so each
     // directory is looked through once however many names lead to it.
-    std::unordered_map<std::uint32_t, std::optional<DirEntry>> chosen;
+    // Keyed in a table without a node per entry: a module has up to 4096.
+    QHash<std::uint32_t, std::optional<DirEntry>> chosen;
+    chosen.reserve(qsizetype(names.size()));
+    std::vector<DirEntry> languages;
     for (const DirEntry &name : names) {
         const std::uint32_t at = name.targetOffset();
-        auto known = chosen.find(at);
-        if (known == chosen.end())
-            known = chosen.emplace(at, chooseLanguage(walker.directory(at, {0, namesAt}))).first;
-        const std::optional<DirEntry> &lang = known->second;
+        auto known = chosen.constFind(at);
+        if (known == chosen.constEnd()) {
+            walker.directoryInto(languages, at, {0, namesAt});
+            known = chosen.insert(at, chooseLanguage(languages));
+        }
+        const std::optional<DirEntry> &lang = known.value();
         if (lang)
             fn(int(name.name), std::uint16_t(lang->name), walker.data(lang->target));
     }
@@ -170,20 +199,207 @@ QString loadFailure(const QString &fileName)
     return QStringLiteral("Can't load language DLL: ") + fileName;
 }
 
-} // namespace
+// Texts are short (a few dozen units), so the two scans a decoded entry
+// needs look at four units at a time in one 64-bit word: a lane is zero
+// exactly when (lane - 1) borrows into its top bit while the lane's own top
+// bit is clear. Lanes above the first zero one may be flagged falsely, so a
+// flagged word is looked through unit by unit.
+constexpr std::uint64_t LaneOnes = 0x0001000100010001ull;
+constexpr std::uint64_t LaneTops = 0x8000800080008000ull;
 
-Result readLanguageDllBytes(QByteArrayView image, const QString &nameForMessage, const StringSink &sink)
+bool anyZeroLane(std::uint64_t word)
+{
+    return ((word - LaneOnes) & ~word & LaneTops) != 0;
+}
+
+std::uint64_t fourUnits(const char16_t *at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The first unit that is a NUL or an LF, or count when there is none.
+qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(eight, _mm_setzero_si128()), _mm_cmpeq_epi16(eight, lf));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i + 4 <= count; i += 4) {
+        const std::uint64_t word = fourUnits(units + i);
+        if (anyZeroLane(word) || anyZeroLane(word ^ (LaneOnes * u'\n')))
+            break;
+    }
+    for (; i < count; ++i)
+        if (units[i] == 0 || units[i] == u'\n')
+            return i;
+    return count;
+}
+
+// The count of units before the first NUL, or count when there is none.
+qsizetype firstNul(const char16_t *units, qsizetype from, qsizetype count)
+{
+    qsizetype i = from;
+    for (; i + 4 <= count; i += 4)
+        if (anyZeroLane(fourUnits(units + i)))
+            break;
+    for (; i < count; ++i)
+        if (units[i] == 0)
+            return i;
+    return count;
+}
+
+// Turns one stored entry into the text the table holds, in buffers kept
+// from string to string: the readable text (up to its first NUL, at most
+// MaxReadUnits code units), then CR LF and any lone LF as the escaped line
+// break. One left-to-right pass gives what the two replace-alls of the
+// line-break rule give: an LF is either the end of a CR LF pair or lone.
+class EntryDecoder
+{
+public:
+    EntryDecoder()
+    {
+        m_units.resize(StringTable::MaxReadUnits);
+        // Every unit may be a lone LF, which becomes four.
+        m_escaped.resize(4 * StringTable::MaxReadUnits);
+    }
+
+    QStringView decode(QByteArrayView entry)
+    {
+        const qsizetype present = entry.size() / 2;
+        const qsizetype keep = present < StringTable::MaxReadUnits ? present : StringTable::MaxReadUnits;
+        const char16_t *units = nullptr;
+        // Where the file's little-endian units can be read as they lie, they
+        // are; otherwise they are copied into the host's order first.
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && quintptr(entry.data()) % alignof(char16_t) == 0) {
+            units = reinterpret_cast<const char16_t *>(entry.data());
+        } else {
+            qFromLittleEndian<quint16>(entry.data(), keep, m_units.data());
+            units = m_units.data();
+        }
+        // Most texts hold no line break: one pass finds their end.
+        const qsizetype stop = firstNulOrLf(units, 0, keep);
+        if (stop == keep || units[stop] == 0)
+            return QStringView(units, stop);
+        const qsizetype n = firstNul(units, stop, keep);
+        char16_t *out = m_escaped.data();
+        qsizetype o = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = units[i];
+            const bool pair = u == u'\r' && i + 1 < n && units[i + 1] == u'\n';
+            if (pair || u == u'\n') {
+                out[o++] = u'\\';
+                out[o++] = u'r';
+                out[o++] = u'\\';
+                out[o++] = u'n';
+                i += pair ? 1 : 0;
+            } else {
+                out[o++] = u;
+            }
+        }
+        return QStringView(out, o);
+    }
+
+private:
+    std::vector<char16_t> m_units;
+    std::vector<char16_t> m_escaped;
+};
+
+// Where the bytes of a block come from: the image's own (a file read whole,
+// bytes in memory), or a read of the file into a small buffer (a mapped
+// file, whose directories the walk reads from the mapping).
+using BlockBytes = std::function<QByteArrayView(QByteArrayView inImage)>;
+
+// The one walk every string reader shares.
+Result readStrings(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink,
+                   const BlockBytes &blockBytes = {}, const std::function<void(qsizetype)> &stringsAtMost = {})
 {
     QString whyNot;
     const auto pe = PeImage::parse(image, &whyNot);
     if (!pe)
         return Result::failure(loadFailure(nameForMessage), whyNot);
+    EntryDecoder decoder;
     walkStringBlocks(*pe, [&](int block, std::uint16_t, QByteArrayView bytes) {
-        StringTable::forEachString(block, bytes, [&](int id, const QString &text) {
-            sink(QString::number(id), text.contains(QChar(u'\n')) ? LineBreaks::escapeFromDll(text) : text);
+        const int first = (block - 1) * StringTable::SlotsPerBlock;
+        StringTable::forEachEntry(blockBytes ? blockBytes(bytes) : bytes, [&](int slot, QByteArrayView units) {
+            // An entry that begins with a NUL still counts as a string: its
+            // text is empty.
+            sink(first + slot, decoder.decode(units));
         });
+    }, [&stringsAtMost](qsizetype blocks) {
+        if (stringsAtMost)
+            stringsAtMost(blocks * StringTable::SlotsPerBlock);
     });
     return Result::success();
+}
+
+// Reads the blocks of a mapped file through a buffer of its own, a chunk at
+// a time: blocks follow one another in the file, so one read serves many,
+// and their bytes arrive in a buffer that stays in the cache instead of
+// faulting in page after page of the mapping, which also never becomes
+// resident whole. Any block the read cannot give is taken from the mapping
+// as before.
+class ChunkedBlocks
+{
+public:
+    ChunkedBlocks(QFile &file, const char *mapped) : m_file(file), m_mapped(mapped) {}
+
+    QByteArrayView operator()(QByteArrayView inImage)
+    {
+        // The framing never reads past MaxBlockBytes, however large a
+        // block claims to be.
+        const qint64 size = std::min<qint64>(inImage.size(), StringTable::MaxBlockBytes);
+        const qint64 at = inImage.data() - m_mapped;
+        if (size == 0)
+            return inImage;
+        if (at < m_start || at + size > m_start + m_filled) {
+            const qint64 want = std::max<qint64>(size, ChunkBytes);
+            if (m_buffer.size() < want)
+                m_buffer.resize(qsizetype(want));
+            m_start = at;
+            m_filled = m_file.seek(at) ? m_file.read(m_buffer.data(), want) : -1;
+            if (m_filled < size) {
+                m_filled = 0;
+                return inImage.first(qsizetype(size));
+            }
+        }
+        return QByteArrayView(m_buffer.constData() + (at - m_start), qsizetype(size));
+    }
+
+private:
+    static constexpr qint64 ChunkBytes = qint64(256) * 1024;
+
+    QFile &m_file;
+    const char *m_mapped;
+    QByteArray m_buffer;
+    qint64 m_start = 0;
+    qint64 m_filled = 0;
+};
+
+// What the table-filling readers hand on: the ID as text and the text as a
+// string of its own, since the table keeps both.
+StringViewSink copyingInto(const StringSink &sink)
+{
+    return [&sink](int id, QStringView text) { sink(RecordTable::idText(id), text.toString()); };
+}
+
+} // namespace
+
+Result readLanguageDllBytes(QByteArrayView image, const QString &nameForMessage, const StringSink &sink)
+{
+    return readStrings(image, nameForMessage, copyingInto(sink));
+}
+
+Result readLanguageDllBytesViews(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink)
+{
+    return readStrings(image, nameForMessage, sink);
 }
 
 std::optional<QList<StringBlock>> readStringBlocks(QByteArrayView image)
@@ -208,21 +424,34 @@ bool forEachStringBlock(QByteArrayView image,
     return true;
 }
 
-Result readLanguageDll(const QString &fileName, const StringSink &sink)
+namespace {
+
+// How a mapped file's blocks are read: straight from the mapping (fastest
+// when nothing of the strings is kept), or through the reader's own buffer
+// (when a table keeps them, so the module is never resident beside it).
+enum class Blocks { Mapped, Buffered };
+
+Result readFile(const QString &fileName, const StringViewSink &sink,
+                const std::function<void(qsizetype)> &stringsAtMost, Blocks blocks)
 {
     const QString fullName = QFileInfo(fileName).absoluteFilePath();
     QFile file(fileName);
     if (QFileInfo(fileName).isDir())
         return Result::failure(loadFailure(fullName), QStringLiteral("a folder, not a file"));
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: the block reads go straight into the reader's own buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Result::failure(loadFailure(fullName), QStringLiteral("cannot be opened: ") + file.errorString());
     const qint64 size = file.size();
     if (size > 0) {
         // Mapping keeps a multi-gigabyte file out of memory: only the pages
-        // the headers and the string tables live in are ever touched.
+        // the headers and the resource directories live in are ever touched.
         if (uchar *mapped = file.map(0, size)) {
-            const Result r = readLanguageDllBytes(
-                QByteArrayView(mapped, qsizetype(size)), fullName, sink);
+            const char *const base = reinterpret_cast<const char *>(mapped);
+            BlockBytes blockBytes;
+            if (blocks == Blocks::Buffered)
+                blockBytes = ChunkedBlocks(file, base);
+            const Result r = readStrings(QByteArrayView(base, qsizetype(size)), fullName, sink, blockBytes,
+                                         stringsAtMost);
             file.unmap(mapped);
             return r;
         }
@@ -233,5 +462,41 @@ Result readLanguageDll(const QString &fileName, const StringSink &sink)
     const QByteArray bytes = file.read(MaxUnmappedRead);
     if (file.error() != QFileDevice::NoError)
         return Result::failure(loadFailure(fullName), QStringLiteral("cannot be read: ") + file.errorString());
-    return readLanguageDllBytes(bytes, fullName, sink);
+    return readStrings(bytes, fullName, sink, {}, stringsAtMost);
+}
+
+} // namespace
+
+Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
+{
+    return readFile(fileName, sink, {}, Blocks::Mapped);
+}
+
+Result readLanguageDll(const QString &fileName, const StringSink &sink)
+{
+    return readFile(fileName, copyingInto(sink), {}, Blocks::Buffered);
+}
+
+Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes,
+                           const BoxChanged &boxChanged)
+{
+    // Emptied before the module is read, so a failed read leaves no stale texts.
+    if (!isSource)
+        table.ClearDestinations();
+    const auto add = [isSource, &table, &boxes, &boxChanged](int id, QStringView text) {
+        const AddOutcome::Kind kind = table.AddLanguageString(isSource, id, text).kind;
+        if (kind != AddOutcome::LanguageId && kind != AddOutcome::LanguageName)
+            return;
+        QString &box = kind == AddOutcome::LanguageId ? boxes.id : boxes.name;
+        box = text.toString();
+        if (boxChanged)
+            boxChanged(kind, box);
+    };
+    // A source gets room for as many records as its blocks can hold, so the
+    // table is never moved while it fills. Room not used is never touched.
+    const auto reserve = [isSource, &table](qsizetype strings) {
+        if (isSource)
+            table.reserve(int(std::min<qsizetype>(strings, StringTable::MaxId + 1)) + table.RecordCount());
+    };
+    return readFile(fileName, add, reserve, Blocks::Buffered);
 }

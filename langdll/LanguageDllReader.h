@@ -1,9 +1,11 @@
 #pragma once
 #include "common/Result.h"
 #include "common/StringSink.h"
+#include "records/RecordTable.h"
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +18,24 @@ Result readLanguageDll(const QString &fileName, const StringSink &sink);
 
 // The same on bytes already in memory; nameForMessage goes into the message.
 Result readLanguageDllBytes(QByteArrayView image, const QString &nameForMessage, const StringSink &sink);
+
+// The same strings for callers that only pass them on: the ID as a number
+// and the text as a view that is valid during the call only, so reading
+// makes no string of its own per entry.
+using StringViewSink = std::function<void(int id, QStringView text)>;
+Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink);
+Result readLanguageDllBytesViews(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink);
+
+// A module read into the table the way the window opens it: as the source
+// (one record per string, 7000 and 7001 skipped) or as the destination (all
+// destination texts emptied first, then filled; 7000 and 7001 into boxes),
+// by AddLanguageString's rules. The same strings as readLanguageDll, with no
+// string made for an ID or for a text the table does not keep.
+// boxChanged, when given, hears of each box the module sets at the moment
+// it is set, while the rest of the module is still unread.
+using BoxChanged = std::function<void(AddOutcome::Kind which, const QString &text)>;
+Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes,
+                           const BoxChanged &boxChanged = {});
 
 // The raw RT_STRING blocks the reader would decode: block number, the language
 // it picked for the block and the block's bytes (clamped to the file). Empty

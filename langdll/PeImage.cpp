@@ -1,13 +1,10 @@
 #include "langdll/PeImage.h"
+#include "langdll/PeLayout.h"
 
 #include <algorithm>
 
 namespace {
-constexpr std::uint16_t PeMagic32 = 0x10B;
-constexpr std::uint16_t PeMagic64 = 0x20B;
-constexpr std::uint64_t FileHeaderSize = 20;
-constexpr std::uint64_t SectionHeaderSize = 40;
-constexpr std::uint32_t ResourceDirectoryIndex = 2;
+using namespace PeLayout;
 
 QString hex(std::uint64_t v)
 {
@@ -28,31 +25,31 @@ std::optional<PeImage> PeImage::parse(QByteArrayView bytes, QString *whyNot)
     image.m_reader = ByteReader(bytes);
     const ByteReader &r = image.m_reader;
 
-    if (r.u8(0) != std::uint8_t('M') || r.u8(1) != std::uint8_t('Z'))
+    if (r.u8(DosHeader::Magic) != std::uint8_t('M') || r.u8(DosHeader::Magic + 1) != std::uint8_t('Z'))
         return refuse(whyNot, QStringLiteral("no MZ signature at offset 0"));
-    const auto lfanew = r.u32(0x3C);
+    const auto lfanew = r.u32(DosHeader::Lfanew);
     if (!lfanew)
         return refuse(whyNot, QStringLiteral("DOS header cut off before e_lfanew at offset 0x3C (file of %1 bytes)")
                                   .arg(r.size()));
     const std::uint64_t pe = *lfanew;
-    if (r.u32(pe) != std::uint32_t(0x00004550)) // "PE\0\0"
+    if (r.u32(pe) != PeSignature)
         return refuse(whyNot, QStringLiteral("no PE signature at offset %1 (e_lfanew)").arg(hex(pe)));
 
-    const std::uint64_t fileHeader = pe + 4;
-    if (!r.contains(fileHeader, FileHeaderSize))
+    const std::uint64_t fileHeader = pe + PeSignatureSize;
+    if (!r.contains(fileHeader, FileHeader::Size))
         return refuse(whyNot, QStringLiteral("COFF file header at offset %1 cut off").arg(hex(fileHeader)));
-    const std::uint16_t sectionCount = *r.u16(fileHeader + 2);
-    const std::uint16_t optionalSize = *r.u16(fileHeader + 16);
-    const std::uint64_t optional = fileHeader + FileHeaderSize;
+    const std::uint16_t sectionCount = *r.u16(fileHeader + FileHeader::NumberOfSections);
+    const std::uint16_t optionalSize = *r.u16(fileHeader + FileHeader::SizeOfOptionalHeader);
+    const std::uint64_t optional = fileHeader + FileHeader::Size;
 
-    const auto magic = r.u16(optional);
+    const auto magic = r.u16(optional + OptionalHeader::Magic);
     if (!magic)
         return refuse(whyNot, QStringLiteral("optional header at offset %1 cut off").arg(hex(optional)));
-    if (magic != PeMagic32 && magic != PeMagic64)
+    if (magic != MagicPe32 && magic != MagicPe32Plus)
         return refuse(whyNot, QStringLiteral("optional header at offset %1 has the unknown magic %2")
                                   .arg(hex(optional), hex(*magic)));
     // The fixed part ends with NumberOfRvaAndSizes; the directories follow.
-    const std::uint64_t fixedSize = magic == PeMagic64 ? 112 : 96;
+    const std::uint64_t fixedSize = magic == MagicPe32Plus ? OptionalHeader::FixedSize64 : OptionalHeader::FixedSize32;
     if (optionalSize < fixedSize)
         return refuse(whyNot, QStringLiteral("optional header at offset %1 declared as %2 bytes, at least %3 needed")
                                   .arg(hex(optional))
@@ -61,16 +58,16 @@ std::optional<PeImage> PeImage::parse(QByteArrayView bytes, QString *whyNot)
     if (!r.contains(optional, fixedSize))
         return refuse(whyNot, QStringLiteral("optional header at offset %1 cut off").arg(hex(optional)));
 
-    const std::uint32_t headerSize = *r.u32(optional + 60);
+    const std::uint32_t headerSize = *r.u32(optional + OptionalHeader::SizeOfHeaders);
     image.m_headerBytes = headerSize < r.size() ? headerSize : r.size();
 
-    const std::uint64_t declaredDirs = *r.u32(optional + fixedSize - 4);
-    const std::uint64_t roomForDirs = (optionalSize - fixedSize) / 8;
+    const std::uint64_t declaredDirs = *r.u32(optional + fixedSize - 4); // NumberOfRvaAndSizes ends the fixed part
+    const std::uint64_t roomForDirs = (optionalSize - fixedSize) / DataDirectory::Size;
     const std::uint64_t dirCount = declaredDirs < roomForDirs ? declaredDirs : roomForDirs;
-    if (dirCount > ResourceDirectoryIndex) {
-        const std::uint64_t entry = optional + fixedSize + 8 * ResourceDirectoryIndex;
-        const auto rva = r.u32(entry);
-        if (!rva || !r.u32(entry + 4))
+    if (dirCount > DataDirectory::ResourceIndex) {
+        const std::uint64_t entry = optional + fixedSize + DataDirectory::Size * DataDirectory::ResourceIndex;
+        const auto rva = r.u32(entry + DataDirectory::Rva);
+        if (!rva || !r.u32(entry + DataDirectory::DataSize))
             return refuse(whyNot, QStringLiteral("resource data directory at offset %1 cut off").arg(hex(entry)));
         image.m_resourceRva = *rva;
     }
@@ -78,7 +75,7 @@ std::optional<PeImage> PeImage::parse(QByteArrayView bytes, QString *whyNot)
     if (sectionCount == 0)
         return refuse(whyNot, QStringLiteral("no sections (COFF file header at offset %1)").arg(hex(fileHeader)));
     const std::uint64_t table = optional + optionalSize;
-    if (!r.contains(table, SectionHeaderSize * sectionCount))
+    if (!r.contains(table, std::uint64_t(SectionHeader::Size) * sectionCount))
         return refuse(whyNot, QStringLiteral("section table at offset %1 (%2 sections) runs past the end of the file "
                                              "(%3 bytes)")
                                   .arg(hex(table))
@@ -88,11 +85,11 @@ std::optional<PeImage> PeImage::parse(QByteArrayView bytes, QString *whyNot)
     std::vector<Region> sections;
     sections.reserve(sectionCount);
     for (std::uint64_t i = 0; i < sectionCount; ++i) {
-        const std::uint64_t h = table + i * SectionHeaderSize;
-        const std::uint64_t virtualSize = *r.u32(h + 8);
-        const std::uint64_t virtualAddress = *r.u32(h + 12);
-        const std::uint64_t rawSize = *r.u32(h + 16);
-        const std::uint64_t rawOffset = *r.u32(h + 20);
+        const std::uint64_t h = table + i * SectionHeader::Size;
+        const std::uint64_t virtualSize = *r.u32(h + SectionHeader::VirtualSize);
+        const std::uint64_t virtualAddress = *r.u32(h + SectionHeader::VirtualAddress);
+        const std::uint64_t rawSize = *r.u32(h + SectionHeader::SizeOfRawData);
+        const std::uint64_t rawOffset = *r.u32(h + SectionHeader::PointerToRawData);
         const std::uint64_t rest = rawOffset < r.size() ? r.size() - rawOffset : 0;
         const std::uint64_t present = std::min(rawSize, rest);
         // A section spans its virtual size (or its raw size when that is 0);

@@ -15,7 +15,7 @@ bool sameUnits(QByteArrayView units, const QString &text)
     if (units.size() != 2 * text.size())
         return false;
     if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-        return std::memcmp(units.data(), text.utf16(), size_t(units.size())) == 0;
+        return std::memcmp(units.data(), text.constData(), size_t(units.size())) == 0;
     for (qsizetype i = 0; i < text.size(); ++i)
         if (qFromLittleEndian<quint16>(units.data() + 2 * i) != text.at(i).unicode())
             return false;

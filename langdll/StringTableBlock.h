@@ -15,6 +15,9 @@ constexpr int MaxBlock = 4096;
 constexpr int MaxId = 65535;
 // A text is read into an 8000-unit buffer with room for its terminator.
 constexpr int MaxReadUnits = 7999;
+// The most bytes the framing of one block can ever look at: 16 entries of
+// the longest length a 16-bit word can give.
+constexpr qsizetype MaxBlockBytes = SlotsPerBlock * (2 + 2 * qsizetype(0xFFFF));
 
 constexpr int blockOfId(int id) { return id / SlotsPerBlock + 1; }
 constexpr int slotOfId(int id) { return id % SlotsPerBlock; }

@@ -1,5 +1,9 @@
 #include "records/LineBreaks.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace LineBreaks {
 
 QString escapeFromDll(const QString &text)
@@ -19,9 +23,34 @@ QString escapeCrLf(const QString &text)
     return out;
 }
 
+namespace {
+
+// Whether a text holds a backslash; texts are short and most hold none, so
+// eight units are looked at together where the platform can.
+bool holdsBackslash(QStringView text)
+{
+    const char16_t *u = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi16(short(u'\\'));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, backslash)) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (u[i] == u'\\')
+            return true;
+    return false;
+}
+
+} // namespace
+
 QString restoreForDll(const QString &text)
 {
-    if (!text.contains(QChar(u'\\')))
+    if (!holdsBackslash(text))
         return text;
     QString out = text;
     out.replace(Escaped, QStringLiteral("\r\n"));

@@ -27,7 +27,49 @@ int plainDecimalId(const QString &id)
     return value < kNumberedIds ? value : -1;
 }
 
+// The digits of every ID 0..65535 one after the other, each ended by a NUL,
+// and where each starts. Made on first use and kept to the end of the
+// program: the texts handed out point into it.
+struct IdTexts
+{
+    const char16_t *units = nullptr;
+    const std::uint32_t *starts = nullptr;
+
+    IdTexts()
+    {
+        auto *start = new std::uint32_t[kNumberedIds + 1];
+        std::uint32_t total = 0;
+        for (int id = 0; id < kNumberedIds; ++id) {
+            start[id] = total;
+            total += std::uint32_t(id < 10 ? 1 : id < 100 ? 2 : id < 1000 ? 3 : id < 10000 ? 4 : 5) + 1;
+        }
+        start[kNumberedIds] = total;
+        auto *text = new char16_t[total];
+        for (int id = 0; id < kNumberedIds; ++id) {
+            char16_t *end = text + start[id + 1] - 1;
+            *end = u'\0';
+            int v = id;
+            do {
+                *--end = char16_t(u'0' + v % 10);
+                v /= 10;
+            } while (v != 0);
+        }
+        units = text;
+        starts = start;
+    }
+};
+
 } // namespace
+
+QString RecordTable::idText(int id)
+{
+    if (id < 0 || id >= kNumberedIds)
+        return QString::number(id);
+    static const IdTexts texts;
+    const std::uint32_t at = texts.starts[id];
+    return QString::fromRawData(reinterpret_cast<const QChar *>(texts.units + at),
+                                qsizetype(texts.starts[id + 1] - at - 1));
+}
 
 void RecordTable::indexId(const QString &id, int row)
 {
@@ -106,13 +148,17 @@ void RecordTable::SetMark(int row, TranslatedMark mark)
     record(row).mark = mark;
 }
 
+int RecordTable::FindRowByNumber(int number) const
+{
+    const int row = m_firstRowByNumber.empty() ? 0 : m_firstRowByNumber[size_t(number)];
+    return row > 0 ? row : -1;
+}
+
 int RecordTable::FindRowByID(const QString &id) const
 {
     const int number = plainDecimalId(id);
-    if (number >= 0) {
-        const int row = m_firstRowByNumber.empty() ? 0 : m_firstRowByNumber[size_t(number)];
-        return row > 0 ? row : -1;
-    }
+    if (number >= 0)
+        return FindRowByNumber(number);
     auto it = m_firstRowByOtherId.constFind(id);
     return it == m_firstRowByOtherId.constEnd() ? -1 : it.value();
 }
@@ -139,6 +185,7 @@ void RecordTable::clear()
     m_firstRowByNumber.shrink_to_fit();
     m_firstRowByOtherId.clear();
     m_firstRowByOtherId.squeeze();
+    m_texts.reset();
     for (QString &h : m_header)
         h.clear();
 }
@@ -167,6 +214,27 @@ int RecordTable::appendRecord(const QString &id, const QString &source)
     return row;
 }
 
+AddOutcome RecordTable::AddLanguageString(bool isSource, int id, QStringView text)
+{
+    if (id == 7000 || id == 7001) {
+        if (isSource)
+            return {AddOutcome::Dropped, -1};
+        return {id == 7000 ? AddOutcome::LanguageId : AddOutcome::LanguageName, -1};
+    }
+    if (isSource) {
+        if (!m_texts)
+            m_texts = std::make_shared<TextStore>();
+        return {AddOutcome::Appended, appendRecord(idText(id), m_texts->keep(text))};
+    }
+    const int row = id >= 0 && id < kNumberedIds ? FindRowByNumber(id) : FindRowByID(idText(id));
+    if (row < 1)
+        return {AddOutcome::Dropped, -1};
+    TranslationRecord &r = record(row);
+    r.dest = text == r.source ? r.source : text.toString();
+    r.mark = MarkTranslated;
+    return {AddOutcome::Merged, row};
+}
+
 AddOutcome RecordTable::AddLanguageString(bool isSource, const QString &id, const QString &text)
 {
     if (id == ReservedLangId || id == ReservedLangName) {
@@ -180,7 +248,9 @@ AddOutcome RecordTable::AddLanguageString(bool isSource, const QString &id, cons
     if (row < 1)
         return {AddOutcome::Dropped, -1};
     TranslationRecord &r = record(row);
-    r.dest = text;
+    // A translation equal to its source (an untranslated string, a number, a
+    // format) shares the source's text rather than hold a second copy.
+    r.dest = text == r.source ? r.source : text;
     r.mark = MarkTranslated;
     return {AddOutcome::Merged, row};
 }

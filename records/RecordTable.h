@@ -1,6 +1,9 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <QStringView>
+#include "records/TextStore.h"
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +66,9 @@ public:
     // First record whose ID equals id code unit for code unit, or -1.
     // Kept as an index in step with appends, so merging n strings costs O(n).
     int FindRowByID(const QString &id) const;
+    // The same for the ID whose text is the plain decimal form of number
+    // (0..65535): no text to compare.
+    int FindRowByNumber(int number) const;
     int CountEmptyDestinations() const;
     void ClearDestinations();
 
@@ -71,6 +77,17 @@ public:
     void SetHeaderCaptions();
 
     AddOutcome AddLanguageString(bool isSource, const QString &id, const QString &text);
+    // The same for a reader that knows the ID as a number (its decimal text,
+    // made once per program for 0..65535, is what a record holds) and hands
+    // the text as a view: a source text goes into the table's text store, a
+    // merged text equal to the record's source shares it, so a module costs
+    // no allocation per string. Such texts refer to the store: a copy that
+    // must outlive the table (or its next clear) is made a string of its own
+    // first (TextStore.h).
+    AddOutcome AddLanguageString(bool isSource, int id, QStringView text);
+
+    // The decimal text of a number, shared for 0..65535.
+    static QString idText(int id);
 
     // Direct access for the formats and rules that walk the whole table.
     const TranslationRecord &record(int row) const { return m_records[size_t(row - 1)]; }
@@ -89,4 +106,7 @@ private:
     std::vector<int> m_firstRowByNumber;
     QHash<QString, int> m_firstRowByOtherId;
     QString m_header[4];
+    // The source texts of records read in bulk (see TextStore.h); shared
+    // with the copies of this table, dropped by clear().
+    std::shared_ptr<TextStore> m_texts;
 };

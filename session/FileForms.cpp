@@ -30,12 +30,18 @@ StringSink intoSession(bool isSource, RecordTable &table, LanguageBoxes &boxes)
     };
 }
 
+void announceBox(const LanguageBoxes &boxes, AddOutcome::Kind which, const QString &text)
+{
+    for (const Listening &l : std::as_const(listeners()))
+        if (l.boxes == &boxes)
+            l.heard(which, text);
+}
+
 FormRead readDll(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes)
 {
-    // Emptied before the module is read, so a failed read leaves no stale texts.
-    if (!isSource)
-        table.ClearDestinations();
-    return {readLanguageDll(fileName, intoSession(isSource, table, boxes)), false};
+    return {readLanguageDllInto(fileName, isSource, table, boxes,
+                                [&boxes](AddOutcome::Kind which, const QString &text) { announceBox(boxes, which, text); }),
+            false};
 }
 
 FormRead readText(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes)
@@ -217,9 +223,7 @@ AddOutcome addLoadedString(bool isSource, const QString &id, const QString &text
     if (!box)
         return outcome;
     *box = text;
-    for (const Listening &l : std::as_const(listeners()))
-        if (l.boxes == &boxes)
-            l.heard(outcome.kind, text);
+    announceBox(boxes, outcome.kind, text);
     return outcome;
 }
 

@@ -1,8 +1,11 @@
+#include "common/Utf8Lines.h"
 #include "langdll/EmptyDllTemplate.h"
 #include "langdll/IntegerText.h"
 #include "langdll/LanguageDllReader.h"
 #include "langdll/LanguageDllWriter.h"
 #include "langdll/ReadBack.h"
+#include "langdll/StringTableBlock.h"
+#include "records/LineBreaks.h"
 #include "records/RecordTable.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/PeBuilder.h"
@@ -16,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 
 using namespace PeBuilder;
 using TestIo::get16;
@@ -208,6 +212,15 @@ private slots:
     void blockProofCatchesMismatches();
 
     void savedFileReadsBack();
+    void savedBytesAreTheBuiltImage_data() { roundTrip_data(); }
+    void savedBytesAreTheBuiltImage();
+
+    void everyReadingPathGivesTheSameStrings_data();
+    void everyReadingPathGivesTheSameStrings();
+    void readIntoTableAsAddLanguageString_data();
+    void readIntoTableAsAddLanguageString();
+    void dumpLinesAreTheUtf8OfEachText_data();
+    void dumpLinesAreTheUtf8OfEachText();
 };
 
 // --- reader ------------------------------------------------------------------
@@ -904,6 +917,234 @@ void TestLangDll::savedFileReadsBack()
     QCOMPARE(fileBytes(path), second);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"de.dll"});
     CHECK_INDEPENDENTLY(second);
+}
+
+// A save streams its blocks into the file while the image in memory keeps
+// only the rest: the file must hold exactly the bytes of the built image.
+void TestLangDll::savedBytesAreTheBuiltImage()
+{
+    QFETCH(Pairs, records);
+    const RecordTable table = makeTable(records);
+    const DllImage image = buildLanguageDll(table, QStringLiteral("1031"), QStringLiteral("Deutsch"));
+    QVERIFY2(image.result.ok, qPrintable(image.result.message));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("de.dll"));
+    const Result saved = saveLanguageDll(path, table, QStringLiteral("1031"), QStringLiteral("Deutsch"));
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    QCOMPARE(fileBytes(path), image.bytes);
+}
+
+// --- the reading paths -------------------------------------------------------
+
+namespace {
+
+// The strings of an image as the line-break rule gives them, decoded block by
+// block with the shared framing: what every reading path must hand on.
+QStringList referenceStrings(const QByteArray &image)
+{
+    QStringList lines;
+    const auto blocks = readStringBlocks(image);
+    if (!blocks)
+        return {QStringLiteral("unusable")};
+    for (const StringBlock &b : *blocks)
+        StringTable::forEachString(b.block, b.data, [&](int id, const QString &text) {
+            lines << QString::number(id) + QLatin1Char('\t') + LineBreaks::escapeFromDll(text);
+        });
+    return lines;
+}
+
+// An image of one block per entry of blocks (block number, texts by slot).
+QByteArray imageOf(const QList<std::pair<int, QMap<int, QString>>> &blocks)
+{
+    QList<Name> names;
+    for (const auto &[number, texts] : blocks)
+        names.append({quint32(number), {{0x409, block(texts)}}});
+    return makePe(makeTree(names, 0x1000).bytes);
+}
+
+} // namespace
+
+void TestLangDll::everyReadingPathGivesTheSameStrings_data()
+{
+    QTest::addColumn<QByteArray>("image");
+
+    const QString longLfCut = QString(7998, u'a') + QStringLiteral("\r\n");
+    QTest::newRow("line breaks of every kind")
+        << imageOf({{1, {{0, QStringLiteral("a\r\nb\nc\rd")}, {1, QStringLiteral("\n")}, {2, QStringLiteral("\r\n")},
+                         {3, QStringLiteral("\r\r\n\n")}, {4, QStringLiteral("x\n")}, {5, QStringLiteral("\\r\\n")},
+                         {6, QStringLiteral("a\rb\r")}, {15, QStringLiteral("end\r")}}}});
+    QTest::newRow("NUL ends a text, also before its first unit")
+        << imageOf({{2, {{0, QStringLiteral("ab\0cd\n")}, {1, QString(1, QChar(0)) + QStringLiteral("hidden")},
+                         {2, QStringLiteral("x\n\0\n")}, {3, QStringLiteral("1234567\0")}}}});
+    QTest::newRow("cut to 7999 units, a CR LF split by the cut")
+        << imageOf({{3, {{0, longLfCut}, {1, QString(9000, u'q')}, {2, QString(7999, u'\n')}}}});
+    QTest::newRow("units of every length class")
+        << imageOf({{4, {{0, QStringLiteral("\u00FC\u20AC\U0001F600\xD800\xDC00")}, {1, QString(17, u'z')}}}});
+
+    // Blocks far larger than the reader's chunk, read backwards through the
+    // file: block 1's data lies behind block 2's.
+    QList<Name> big;
+    for (int b = 1; b <= 2; ++b) {
+        QMap<int, QString> texts;
+        for (int slot = 0; slot < 16; ++slot)
+            texts.insert(slot, QString(9000, QChar(u'a' + b)) + QString::number(slot));
+        big.append({quint32(b), {{0x409, block(texts)}}});
+    }
+    Tree tree = makeTree(big, 0x1000);
+    const QByteArray first = tree.bytes.mid(int(tree.dataEntries[0]), 16);
+    tree.bytes.replace(int(tree.dataEntries[0]), 16, tree.bytes.mid(int(tree.dataEntries[1]), 16));
+    tree.bytes.replace(int(tree.dataEntries[1]), 16, first);
+    QTest::newRow("large blocks out of file order") << makePe(tree.bytes);
+
+    // A block whose data starts at an odd offset: its units cannot be read
+    // where they lie.
+    Tree odd = makeTree({{7, {{0x409, QByteArray(1, 'Z') + block({{0, QStringLiteral("odd\nplace")}})}}}}, 0x1000);
+    put32(odd.bytes, odd.dataEntries[0], get32(odd.bytes, odd.dataEntries[0]) + 1);
+    put32(odd.bytes, odd.dataEntries[0] + 4, get32(odd.bytes, odd.dataEntries[0] + 4) - 1);
+    QTest::newRow("block at an odd offset") << makePe(odd.bytes);
+
+    // A data entry that claims far more bytes than the file holds.
+    Tree claim = makeTree({{9, {{0x409, block({{3, QStringLiteral("claimed")}})}}}}, 0x1000);
+    put32(claim.bytes, claim.dataEntries[0] + 4, 0x7FFFFFFF);
+    QTest::newRow("block claims more than the file") << makePe(claim.bytes);
+
+    const DllImage written = buildLanguageDll(TestIo::numberedTable(3000, QStringLiteral("de")),
+                                              QStringLiteral("1031"), QStringLiteral("Deutsch"));
+    QTest::newRow("a written module of 3000 strings") << written.bytes;
+}
+
+// The strings as strings and as views, from bytes and from a file (read
+// through the reader's own buffer), are the same, and the same as the rule.
+void TestLangDll::everyReadingPathGivesTheSameStrings()
+{
+    QFETCH(QByteArray, image);
+    const QStringList expected = referenceStrings(image);
+    QVERIFY(!expected.isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.dll"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
+    f.close();
+
+    const auto asStrings = [](QStringList &lines) {
+        return [&lines](const QString &id, const QString &text) { lines << id + QLatin1Char('\t') + text; };
+    };
+    const auto asViews = [](QStringList &lines) {
+        return [&lines](int id, QStringView text) { lines << QString::number(id) + QLatin1Char('\t') + text.toString(); };
+    };
+    QStringList bytesStrings, bytesViews, fileStrings, fileViews;
+    QVERIFY(readLanguageDllBytes(image, QStringLiteral("m.dll"), asStrings(bytesStrings)).ok);
+    QVERIFY(readLanguageDllBytesViews(image, QStringLiteral("m.dll"), asViews(bytesViews)).ok);
+    QVERIFY(readLanguageDll(path, asStrings(fileStrings)).ok);
+    QVERIFY(readLanguageDllViews(path, asViews(fileViews)).ok);
+    QCOMPARE(bytesStrings, expected);
+    QCOMPARE(bytesViews, expected);
+    QCOMPARE(fileStrings, expected);
+    QCOMPARE(fileViews, expected);
+}
+
+void TestLangDll::readIntoTableAsAddLanguageString_data()
+{
+    QTest::addColumn<Pairs>("source");
+    QTest::addColumn<Pairs>("destination");
+    QTest::newRow("translated, equal, missing and reserved")
+        << Pairs{{"1", "one"}, {"2", "two"}, {"3", "three"}, {"40000", "far"}}
+        << Pairs{{"1", "eins"}, {"2", "two"}, {"5", "nobody"}, {"40000", "weit\\r\\nweg"}};
+    QTest::newRow("source of every ID up to 100") << [] {
+        Pairs all;
+        for (int id = 0; id <= 100; ++id)
+            all.append({QString::number(id), QStringLiteral("t%1").arg(id)});
+        return all;
+    }() << Pairs{{"50", "f\u00FCnfzig"}};
+}
+
+// A module read into the table by number and view gives the records, marks
+// and boxes the string path through AddLanguageString gives, as source and as
+// destination (which empties every destination first and keeps marks).
+void TestLangDll::readIntoTableAsAddLanguageString()
+{
+    QFETCH(Pairs, source);
+    QFETCH(Pairs, destination);
+    QTemporaryDir dir;
+    const QString sourcePath = dir.filePath(QStringLiteral("en.dll"));
+    const QString destPath = dir.filePath(QStringLiteral("de.dll"));
+    QVERIFY(saveLanguageDll(sourcePath, makeTable(source), "1033", "English").ok);
+    QVERIFY(saveLanguageDll(destPath, makeTable(destination), "1031", "Deutsch").ok);
+
+    RecordTable byStrings;
+    LanguageBoxes stringBoxes;
+    const auto into = [&](bool isSource) {
+        return [&byStrings, &stringBoxes, isSource](const QString &id, const QString &text) {
+            const AddOutcome o = byStrings.AddLanguageString(isSource, id, text);
+            if (o.kind == AddOutcome::LanguageId)
+                stringBoxes.id = text;
+            else if (o.kind == AddOutcome::LanguageName)
+                stringBoxes.name = text;
+        };
+    };
+    RecordTable byViews;
+    LanguageBoxes viewBoxes;
+    QVERIFY(readLanguageDll(sourcePath, into(true)).ok);
+    QVERIFY(readLanguageDllInto(sourcePath, true, byViews, viewBoxes).ok);
+    // A destination read twice: the second replaces the first's texts.
+    for (int pass = 0; pass < 2; ++pass) {
+        byStrings.ClearDestinations();
+        QVERIFY(readLanguageDll(destPath, into(false)).ok);
+        QVERIFY(readLanguageDllInto(destPath, false, byViews, viewBoxes).ok);
+    }
+    QCOMPARE(byViews.RecordCount(), byStrings.RecordCount());
+    for (int row = 1; row <= byStrings.RecordCount(); ++row) {
+        for (int col : {ColID, ColSource, ColDest})
+            QCOMPARE(byViews.CellText(row, col), byStrings.CellText(row, col));
+        QCOMPARE(byViews.GetMark(row), byStrings.GetMark(row));
+    }
+    QCOMPARE(viewBoxes.id, stringBoxes.id);
+    QCOMPARE(viewBoxes.name, stringBoxes.name);
+    QCOMPARE(viewBoxes.id, QStringLiteral("1031"));
+}
+
+void TestLangDll::dumpLinesAreTheUtf8OfEachText_data()
+{
+    QTest::addColumn<QString>("text");
+    for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17})
+        QTest::addRow("%d ASCII units", n) << QString(n, u'k');
+    QTest::newRow("two- and three-byte units") << QStringLiteral("abcdefg\u00FC\u20ACabcdefgh\u07FF\u0800\uFFFF");
+    QTest::newRow("a pair") << QStringLiteral("abcdefgh\U0001F600abcdefgh");
+    QTest::newRow("a high surrogate at the end") << QStringLiteral("abcdefgh\xD83D");
+    QTest::newRow("a high surrogate before another unit") << QStringLiteral("\xD83Dx\xD83D\xD83D\xDE00");
+    QTest::newRow("a low surrogate alone") << QStringLiteral("\xDE00" "abcdefghij" "\xDE00");
+    QTest::newRow("NUL and controls") << QString::fromUtf16(u"a\0b\tc\rd\x7F\x80", 9);
+    QTest::newRow("longer than an output block") << QString(700000, u'\u00E9') + QStringLiteral("end");
+}
+
+// What dump prints for one string is its ID, a TAB, the text and an LF as
+// QString::toUtf8 converts them, also across the blocks it writes, and
+// nothing of a read that failed.
+void TestLangDll::dumpLinesAreTheUtf8OfEachText()
+{
+    QFETCH(QString, text);
+    const QByteArray line = "4711\t" + text.toUtf8() + '\n';
+    for (Utf8Lines::Writes writes : {Utf8Lines::Writes::InBlocks, Utf8Lines::Writes::AtEnd}) {
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        {
+            Utf8Lines out(file, writes);
+            out.line(4711, text);
+            out.line(QStringView(u"4711"), text);
+            QVERIFY(out.flush());
+            out.line(-5, text);
+            out.discard();
+        }
+        std::fflush(file);
+        std::rewind(file);
+        QByteArray got;
+        char chunk[65536];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            got.append(chunk, qsizetype(n));
+        std::fclose(file);
+        QCOMPARE(got.size(), 2 * line.size());
+        QVERIFY(got == line + line);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLangDll)

@@ -1,6 +1,7 @@
 #include "records/LineBreaks.h"
 #include "records/RecordTable.h"
 #include <QtTest>
+#include <memory>
 
 class TestRecordTable : public QObject
 {
@@ -18,6 +19,9 @@ private slots:
     void memoRoundTrip();
     void memoBreakKinds_data();
     void memoBreakKinds();
+    void addByNumberAsByText_data();
+    void addByNumberAsByText();
+    void storedTextsLiveWithTheTable();
 };
 
 void TestRecordTable::emptyTable()
@@ -203,6 +207,94 @@ void TestRecordTable::memoBreakKinds()
     QFETCH(QString, memo);
     QFETCH(QString, stored);
     QCOMPARE(LineBreaks::fromMemo(memo), stored);
+}
+
+// One string handed to AddLanguageString: source or destination, its ID
+// (as a number) and its text.
+struct Added
+{
+    bool isSource;
+    int id;
+    QString text;
+};
+Q_DECLARE_METATYPE(QList<Added>)
+
+void TestRecordTable::addByNumberAsByText_data()
+{
+    QTest::addColumn<QList<Added>>("strings");
+    QTest::newRow("sources in order") << QList<Added>{{true, 5, "five"}, {true, 0, "zero"}, {true, 65535, "last"}};
+    QTest::newRow("reserved IDs dropped as sources, boxes as destinations")
+        << QList<Added>{{true, 7000, "1031"}, {true, 7001, "Deutsch"}, {true, 1, "one"},
+                        {false, 7000, "1049"}, {false, 7001, "Russian"}, {false, 1, "eins"}};
+    QTest::newRow("duplicate IDs: the first record takes the destination")
+        << QList<Added>{{true, 100, "a"}, {true, 100, "b"}, {false, 100, "X"}, {false, 100, "Y"}};
+    QTest::newRow("destination equal to the source, empty, or unknown")
+        << QList<Added>{{true, 1, "same"}, {true, 2, "two"}, {false, 1, "same"}, {false, 2, ""}, {false, 3, "none"}};
+    QTest::newRow("a destination replaced by another")
+        << QList<Added>{{true, 1, "one"}, {false, 1, "one"}, {false, 1, "uno"}, {false, 1, "one"}};
+    QTest::newRow("IDs outside a string table")
+        << QList<Added>{{true, -1, "minus"}, {true, 65536, "beyond"}, {false, -1, "M"}, {false, 65536, "B"}};
+    QTest::newRow("texts with every kind of unit")
+        << QList<Added>{{true, 9, QStringLiteral("a\\r\\nb\tc \u00FC \U0001F600 \xD800")}, {false, 9, QStringLiteral("\xDC00x")}};
+}
+
+// The numeric, view-taking AddLanguageString does what the text one does with
+// the ID's decimal text: same outcomes, same records, same lookups.
+void TestRecordTable::addByNumberAsByText()
+{
+    QFETCH(QList<Added>, strings);
+    RecordTable byText;
+    RecordTable byNumber;
+    for (const Added &a : strings) {
+        const AddOutcome t = byText.AddLanguageString(a.isSource, QString::number(a.id), a.text);
+        const AddOutcome n = byNumber.AddLanguageString(a.isSource, a.id, QStringView(a.text));
+        QCOMPARE(n.kind, t.kind);
+        QCOMPARE(n.row, t.row);
+    }
+    QCOMPARE(byNumber.RecordCount(), byText.RecordCount());
+    for (int row = 1; row <= byText.RecordCount(); ++row) {
+        for (int col : {ColID, ColSource, ColDest})
+            QCOMPARE(byNumber.CellText(row, col), byText.CellText(row, col));
+        QCOMPARE(byNumber.GetMark(row), byText.GetMark(row));
+        QCOMPARE(byNumber.FindRowByID(byText.CellText(row, ColID)), byText.FindRowByID(byText.CellText(row, ColID)));
+    }
+    QCOMPARE(byNumber.CountEmptyDestinations(), byText.CountEmptyDestinations());
+    for (const Added &a : strings)
+        if (a.id >= 0 && a.id <= 65535)
+            QCOMPARE(byNumber.FindRowByNumber(a.id), byText.FindRowByID(QString::number(a.id)));
+    QCOMPARE(RecordTable::idText(4711), QStringLiteral("4711"));
+    QCOMPARE(RecordTable::idText(0), QStringLiteral("0"));
+    QCOMPARE(RecordTable::idText(-3), QStringLiteral("-3"));
+}
+
+// Texts added by number live in the table's store: a copy of the table keeps
+// them readable after the original is emptied, and changing one in the copy
+// changes nothing in the other (the sanitizer build catches a text read after
+// its store is gone).
+void TestRecordTable::storedTextsLiveWithTheTable()
+{
+    auto original = std::make_unique<RecordTable>();
+    QString big(70000, u'b'); // larger than a chunk of the store
+    for (int id = 0; id < 3000; ++id)
+        original->AddLanguageString(true, id, QStringView(QStringLiteral("text %1 ").arg(id) + QString(id % 50, u'x')));
+    original->AddLanguageString(true, 3000, QStringView(big));
+    original->AddLanguageString(false, 5, QStringView(QStringLiteral("text 5 xxxxx")));
+
+    RecordTable copy = *original;
+    original->clear();
+    original.reset();
+    QCOMPARE(copy.RecordCount(), 3001);
+    QCOMPARE(copy.CellText(2, ColSource), QStringLiteral("text 1 x"));
+    QCOMPARE(copy.CellText(3001, ColSource), big);
+    QCOMPARE(copy.CellText(6, ColDest), QStringLiteral("text 5 xxxxx"));
+    QCOMPARE(copy.CellText(3000, ColSource), QStringLiteral("text 2999 ") + QString(2999 % 50, u'x'));
+
+    QString kept = copy.CellText(2, ColSource);
+    kept.append(QLatin1Char('!'));
+    QCOMPARE(copy.CellText(2, ColSource), QStringLiteral("text 1 x"));
+    copy.SetCellText(2, ColSource, QStringLiteral("changed"));
+    QCOMPARE(copy.CellText(2, ColSource), QStringLiteral("changed"));
+    QCOMPARE(kept, QStringLiteral("text 1 x!"));
 }
 
 QTEST_APPLESS_MAIN(TestRecordTable)

@@ -1,5 +1,6 @@
 #include "PeBuilder.h"
 
+#include "langdll/PeLayout.h"
 #include "tests/support/TestIo.h"
 
 #include <cstring>
@@ -11,6 +12,8 @@ using TestIo::put16;
 using TestIo::put32;
 
 namespace PeBuilder {
+
+using namespace PeLayout;
 
 QByteArray block(const QMap<int, QString> &texts, int size)
 {
@@ -73,28 +76,31 @@ QByteArray makePe(const QByteArray &section, quint32 sectionRva)
     QByteArray b(0x200, '\0');
     b[0] = 'M';
     b[1] = 'Z';
-    put32(b, 0x3C, PeAt);
+    put32(b, DosHeader::Lfanew, PeAt);
     b[PeAt] = 'P';
     b[PeAt + 1] = 'E';
-    put16(b, PeAt + 4, 0x14C);
-    put16(b, PeAt + 6, 1);
-    put16(b, PeAt + 20, 0xE0);
-    put16(b, PeAt + 22, 0x2102);
-    put16(b, Optional, 0x10B);
-    put32(b, Optional + 32, 0x1000);
-    put32(b, Optional + 36, 0x200);
-    put32(b, Optional + 56, 0x2000);
-    put32(b, Optional + 60, 0x200);
-    put32(b, Optional + 92, 16);
-    put32(b, Optional + 96 + 16, sectionRva);
-    put32(b, Optional + 96 + 20, quint32(section.size()));
+    constexpr qsizetype F = PeAt + PeSignatureSize;
+    put16(b, F + FileHeader::Machine, MachineI386);
+    put16(b, F + FileHeader::NumberOfSections, 1);
+    put16(b, F + FileHeader::SizeOfOptionalHeader, OptionalHeader::Size32);
+    put16(b, F + FileHeader::Characteristics, DllCharacteristicsOfFile);
+    put16(b, Optional + OptionalHeader::Magic, MagicPe32);
+    put32(b, Optional + OptionalHeader::SectionAlignment, 0x1000);
+    put32(b, Optional + OptionalHeader::FileAlignment, 0x200);
+    put32(b, Optional + OptionalHeader::SizeOfImage, 0x2000);
+    put32(b, Optional + OptionalHeader::SizeOfHeaders, 0x200);
+    put32(b, Optional + OptionalHeader::NumberOfRvaAndSizes32, 16);
+    const qsizetype resourceDirectory
+        = Optional + OptionalHeader::FixedSize32 + DataDirectory::Size * DataDirectory::ResourceIndex;
+    put32(b, resourceDirectory + DataDirectory::Rva, sectionRva);
+    put32(b, resourceDirectory + DataDirectory::DataSize, quint32(section.size()));
     const qsizetype raw = (section.size() + 0x1FF) & ~qsizetype(0x1FF);
-    std::memcpy(b.data() + SectionHeader, ".rsrc", 5);
-    put32(b, SectionHeader + 8, quint32(section.size()));
-    put32(b, SectionHeader + 12, sectionRva);
-    put32(b, SectionHeader + 16, quint32(raw));
-    put32(b, SectionHeader + 20, 0x200);
-    put32(b, SectionHeader + 36, 0x40000040);
+    std::memcpy(b.data() + SectionHeader + PeLayout::SectionHeader::Name, ".rsrc", 5);
+    put32(b, SectionHeader + PeLayout::SectionHeader::VirtualSize, quint32(section.size()));
+    put32(b, SectionHeader + PeLayout::SectionHeader::VirtualAddress, sectionRva);
+    put32(b, SectionHeader + PeLayout::SectionHeader::SizeOfRawData, quint32(raw));
+    put32(b, SectionHeader + PeLayout::SectionHeader::PointerToRawData, 0x200);
+    put32(b, SectionHeader + PeLayout::SectionHeader::Characteristics, 0x40000040);
     b.append(section);
     b.resize(0x200 + raw, '\0');
     return b;
@@ -103,25 +109,28 @@ QByteArray makePe(const QByteArray &section, quint32 sectionRva)
 Layout layoutOf(const QByteArray &image)
 {
     Layout l;
-    const qint64 pe = get32(image, 0x3C);
-    l.fileHeader = pe + 4;
-    l.sectionCount = get16(image, l.fileHeader + 2);
-    l.optional = l.fileHeader + 20;
-    l.sections = l.optional + get16(image, l.fileHeader + 16);
-    const quint32 rsrcRva = get32(image, l.optional + 96 + 2 * 8);
+    const qint64 pe = get32(image, DosHeader::Lfanew);
+    l.fileHeader = pe + PeSignatureSize;
+    l.sectionCount = get16(image, l.fileHeader + FileHeader::NumberOfSections);
+    l.optional = l.fileHeader + FileHeader::Size;
+    l.sections = l.optional + get16(image, l.fileHeader + FileHeader::SizeOfOptionalHeader);
+    const quint32 rsrcRva = get32(image, l.optional + OptionalHeader::FixedSize32
+                                             + DataDirectory::Size * DataDirectory::ResourceIndex);
     for (int s = 0; s < l.sectionCount; ++s) {
-        const qint64 h = l.sections + 40 * s;
-        const quint32 va = get32(image, h + 12);
-        if (rsrcRva >= va && rsrcRva < va + get32(image, h + 16))
-            l.resourceRoot = rsrcRva - va + get32(image, h + 20);
+        const qint64 h = l.sections + PeLayout::SectionHeader::Size * s;
+        const quint32 va = get32(image, h + PeLayout::SectionHeader::VirtualAddress);
+        if (rsrcRva >= va && rsrcRva < va + get32(image, h + PeLayout::SectionHeader::SizeOfRawData))
+            l.resourceRoot = rsrcRva - va + get32(image, h + PeLayout::SectionHeader::PointerToRawData);
     }
     // Type, name and language: three levels, no deeper, so a looping tree
     // cannot keep the walk going.
     std::function<void(qint64, int)> walk = [&](qint64 dir, int depth) {
         l.directories << dir;
-        const int entries = get16(image, dir + 12) + get16(image, dir + 14);
+        const int entries = get16(image, dir + ResourceDirectoryTable::NumberOfNameEntries)
+            + get16(image, dir + ResourceDirectoryTable::NumberOfIdEntries);
         for (int e = 0; e < entries; ++e) {
-            const quint32 target = get32(image, dir + 16 + 8 * e + 4);
+            const quint32 target = get32(image, dir + ResourceDirectoryTable::Size + ResourceDirectoryEntry::Size * e
+                                                    + ResourceDirectoryEntry::Target);
             if (target & Sub) {
                 if (depth < 3)
                     walk(l.resourceRoot + (target & ~Sub), depth + 1);

@@ -2,6 +2,8 @@
 // PE images made byte by byte, independently of the writer, so that a test
 // can plant each fault exactly; and a walk that finds where the headers and
 // the resource tree of a well-formed image lie.
+#include "langdll/PeLayout.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -36,7 +38,7 @@ struct Tree
 };
 
 // High bit of a directory entry's target: it leads to a subdirectory.
-constexpr quint32 Sub = 0x80000000u;
+constexpr quint32 Sub = PeLayout::ResourceDirectoryEntry::HighBit;
 
 // The tree for a section that starts at baseRva.
 Tree makeTree(const QList<Name> &names, quint32 baseRva);
@@ -44,8 +46,8 @@ Tree makeTree(const QList<Name> &names, quint32 baseRva);
 // Where makePe puts the PE signature, the optional header and the one
 // section header.
 constexpr qsizetype PeAt = 0x80;
-constexpr qsizetype Optional = PeAt + 24;
-constexpr qsizetype SectionHeader = Optional + 0xE0;
+constexpr qsizetype Optional = PeAt + PeLayout::PeSignatureSize + PeLayout::FileHeader::Size;
+constexpr qsizetype SectionHeader = Optional + PeLayout::OptionalHeader::Size32;
 
 // A PE32 image with one section at sectionRva (file offset 0x200) holding
 // `section`, which the resource data directory names whole.

@@ -1,0 +1,38 @@
+#pragma once
+#include <QStringView>
+#include <cstdio>
+#include <vector>
+
+// Lines of "ID, TAB, text" in UTF-8, converted straight into one large
+// buffer and written out in blocks: what a dump prints, without a string or a
+// write per line. Each text is converted on its own, exactly as
+// QString::toUtf8 converts it (an unpaired surrogate becomes '?'), so the
+// bytes are those of converting line by line.
+class Utf8Lines
+{
+public:
+    // InBlocks writes each full block as it fills; AtEnd holds every line
+    // until flush, for a reader that may still fail after its first lines.
+    enum class Writes { InBlocks, AtEnd };
+    explicit Utf8Lines(std::FILE *out, Writes writes = Writes::InBlocks);
+    ~Utf8Lines();
+    Utf8Lines(const Utf8Lines &) = delete;
+    Utf8Lines &operator=(const Utf8Lines &) = delete;
+
+    void line(int id, QStringView text);
+    void line(QStringView id, QStringView text);
+    // Writes what is buffered; false once any write has failed.
+    bool flush();
+    // Drops what is buffered and writes nothing more.
+    void discard();
+
+private:
+    void makeRoom(qsizetype bytes);
+    void append(QStringView text);
+
+    std::FILE *m_out;
+    Writes m_writes;
+    std::vector<char> m_buffer;
+    qsizetype m_used = 0;
+    bool m_failed = false;
+};
