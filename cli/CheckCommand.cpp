@@ -53,15 +53,6 @@ QByteArray findingLine(const TranslationChecks::Finding &f, bool json)
     return (f.id + QLatin1Char('\t') + check + QLatin1Char('\t') + f.message + QLatin1Char('\n')).toUtf8();
 }
 
-// SOURCE, then the optional DESTINATION onto it, as merge opens them.
-Result openSourceAndDestination(TranslationSession &session, const QStringList &positional)
-{
-    Result r = session.OpenSource(positional[0]);
-    if (r && positional.size() == 2)
-        r = session.MergeDestination(positional[1]);
-    return r;
-}
-
 int runCheck(const QStringList &positional, const CheckOptions &options)
 {
     if (positional.isEmpty() || positional.size() > 2)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class TranslationSession;
+
 namespace Cli {
 
 constexpr int ExitOk = 0;
@@ -69,6 +71,10 @@ int usageError(const QString &reason);
 int failed(const Result &result);
 // The same for a save, with the system's reason on a line of its own.
 int failedSaving(const Result &result);
+
+// SOURCE, then the optional DESTINATION onto it: how merge, stats and check
+// open what they are given.
+Result openSourceAndDestination(TranslationSession &session, const QStringList &positional);
 
 // One per command file: its paragraph of the help and what it does.
 extern const char DumpHelp[];

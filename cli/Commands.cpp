@@ -2,6 +2,7 @@
 // the usage lines, the help, and the messages every command shares.
 #include "cli/Command.h"
 #include "session/FileForms.h"
+#include "session/TranslationSession.h"
 
 #include <cstdio>
 
@@ -161,6 +162,14 @@ int usageError(const QString &reason)
     const QByteArray usage = usageText();
     std::fwrite(usage.constData(), 1, size_t(usage.size()), stderr);
     return ExitUsage;
+}
+
+Result openSourceAndDestination(TranslationSession &session, const QStringList &positional)
+{
+    Result r = session.OpenSource(positional[0]);
+    if (r && positional.size() == 2)
+        r = session.MergeDestination(positional[1]);
+    return r;
 }
 
 int failed(const Result &result)

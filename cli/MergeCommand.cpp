@@ -55,14 +55,9 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
 
     TranslationSession session;
     session.Update.fuzzyMatching = options.fuzzyMatching;
-    Result r = session.OpenSource(positional[0]);
+    Result r = openSourceAndDestination(session, positional);
     if (!r)
         return failed(r);
-    if (positional.size() == 2) {
-        r = session.MergeDestination(positional[1]);
-        if (!r)
-            return failed(r);
-    }
     if (options.autoFill)
         session.AutoFill();
     if (options.langId)

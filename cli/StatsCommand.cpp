@@ -16,14 +16,8 @@ int runStats(const QStringList &positional)
     if (positional.isEmpty() || positional.size() > 2)
         return usageError(QStringLiteral("stats takes SOURCE and an optional DESTINATION"));
     TranslationSession session;
-    Result r = session.OpenSource(positional[0]);
-    if (!r)
+    if (const Result r = openSourceAndDestination(session, positional); !r)
         return failed(r);
-    if (positional.size() == 2) {
-        r = session.MergeDestination(positional[1]);
-        if (!r)
-            return failed(r);
-    }
     writeOut((session.SourceStatusText() + QLatin1Char('\n') + session.EmptyDestStatusText() + QLatin1Char('\n'))
                  .toUtf8());
     return ExitOk;
