@@ -1,5 +1,8 @@
 #include "records/Navigation.h"
 #include <QHash>
+#include <algorithm>
+#include <memory>
+#include <vector>
 #include <array>
 #include <bit>
 #if defined(__SSE2__)
@@ -183,32 +186,120 @@ bool RowMatches(const RecordTable &table, int row, QStringView upperNeedle)
         || ContainsUpperCased(r.dest, upperNeedle);
 }
 
+// Every searched text of the table (ID, source, destination of each record
+// in row order), upper-cased unit by unit and laid end to end. A keystroke
+// is then one plain scan of one block instead of upper-casing every unit of
+// three heap strings per row; equal units compare as the upper-cased texts
+// did, so the matches are those of RowMatches.
+struct SearchIndex
+{
+    QString upper;
+    // Where text k (record k / 3 + 1, field k % 3) starts; one more entry
+    // marks the end of the last text.
+    std::vector<qsizetype> start;
+};
+
 namespace {
 
-// Each record's texts live in their own heap blocks, so a scan over the table
-// waits on memory for every text it opens. Asking for the texts of a row a
-// few rows ahead lets those loads overlap the search of the rows between.
-constexpr int PrefetchAhead = 6;
+constexpr int TextsPerRow = 3;
 
-inline void prefetchText(const QString &text)
+std::shared_ptr<const SearchIndex> makeSearchIndex(const RecordTable &table)
 {
-#if defined(__GNUC__)
-    const char *p = reinterpret_cast<const char *>(text.constData());
-    const qsizetype bytes = 2 * text.size();
-    for (qsizetype at = 0; at < bytes && at < 256; at += 64)
-        __builtin_prefetch(p + at);
-#else
-    Q_UNUSED(text);
-#endif
+    const int n = table.RecordCount();
+    auto index = std::make_shared<SearchIndex>();
+    index->start.reserve(size_t(n) * TextsPerRow + 1);
+    qsizetype total = 0;
+    for (int row = 1; row <= n; ++row) {
+        const TranslationRecord &r = table.record(row);
+        total += r.id.size() + r.source.size() + r.dest.size();
+    }
+    index->upper = QString(total, Qt::Uninitialized);
+    const auto &upper = upperTable().map;
+    char16_t *dst = reinterpret_cast<char16_t *>(index->upper.data());
+    qsizetype at = 0;
+    for (int row = 1; row <= n; ++row) {
+        const TranslationRecord &r = table.record(row);
+        for (const QString *text : {&r.id, &r.source, &r.dest}) {
+            index->start.push_back(at);
+            const auto *src = reinterpret_cast<const char16_t *>(text->constData());
+            for (qsizetype i = 0; i < text->size(); ++i)
+                dst[at + i] = upper[src[i]];
+            at += text->size();
+        }
+    }
+    index->start.push_back(at);
+    return index;
 }
 
-inline void prefetchRow(const RecordTable &table, int row)
+const SearchIndex &searchIndexOf(const RecordTable &table)
 {
-    if (row < 1 || row > table.RecordCount())
-        return;
-    const TranslationRecord &r = table.record(row);
-    prefetchText(r.source);
-    prefetchText(r.dest);
+    std::shared_ptr<const SearchIndex> &cache = table.searchCache();
+    if (!cache)
+        cache = makeSearchIndex(table);
+    return *cache;
+}
+
+// The first start in from..to - m of the m units of needle (m >= 1), or -1.
+// Starts are sifted eight at a time by their first two units; the copy is
+// already upper-cased, so plain equality decides.
+qsizetype findUnits(const char16_t *hay, qsizetype from, qsizetype to, const char16_t *needle, qsizetype m)
+{
+    const qsizetype lastStart = to - m;
+    qsizetype i = from;
+    const auto matchesAt = [&](qsizetype at) {
+        return std::equal(needle + 1, needle + m, hay + at + 1);
+    };
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(short(needle[0]));
+    const __m128i second = _mm_set1_epi16(short(m > 1 ? needle[1] : 0));
+    // The last lane's start is at most lastStart, so a second-unit load
+    // ends at most at lastStart + 8 <= to + 7 - m; with m >= 2 it stays
+    // inside the text, and with m == 1 it is not made.
+    for (; i + 7 <= lastStart; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i));
+        __m128i hit = _mm_cmpeq_epi16(a, first);
+        if (m > 1) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + 1));
+            hit = _mm_and_si128(hit, _mm_cmpeq_epi16(b, second));
+        }
+        for (auto bits = unsigned(_mm_movemask_epi8(hit)) & 0x5555u; bits != 0; bits &= bits - 1) {
+            const qsizetype at = i + std::countr_zero(bits) / 2;
+            if (matchesAt(at))
+                return at;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (hay[i] == needle[0] && matchesAt(i))
+            return i;
+    return -1;
+}
+
+// The first record from firstRow to lastRow (inclusive) with a text holding
+// the needle. A hit that runs from one text into the next is no match; the
+// scan goes on from the unit after its start.
+std::optional<int> findInRows(const SearchIndex &index, int firstRow, int lastRow, QStringView upperNeedle)
+{
+    if (firstRow > lastRow)
+        return std::nullopt;
+    const qsizetype from = index.start[size_t(firstRow - 1) * TextsPerRow];
+    const qsizetype to = index.start[size_t(lastRow) * TextsPerRow];
+    const auto *all = reinterpret_cast<const char16_t *>(index.upper.constData());
+    const auto *needle = reinterpret_cast<const char16_t *>(upperNeedle.data());
+    qsizetype at = from;
+    while (to - at >= upperNeedle.size()) {
+        const qsizetype pos = findUnits(all, at, to, needle, upperNeedle.size());
+        if (pos < 0)
+            return std::nullopt;
+        // The text holding pos: the last one starting at or before it (an
+        // empty text starts where the next one does and holds nothing).
+        const auto next = std::upper_bound(index.start.begin(), index.start.end(), pos);
+        const auto text = size_t(next - index.start.begin()) - 1;
+        if (pos + upperNeedle.size() <= *next)
+            return int(text / TextsPerRow) + 1;
+        at = pos + 1;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -222,17 +313,10 @@ std::optional<int> FindRecordRow(const RecordTable &table, int currentRow,
     const int s = qBound(0, currentRow, n);
     if (!findNext && RowMatches(table, s, upperNeedle))
         return std::nullopt;
-    for (int row = s + 1; row <= n; ++row) {
-        prefetchRow(table, row + PrefetchAhead);
-        if (RowMatches(table, row, upperNeedle))
-            return row;
-    }
-    for (int row = 1; row < s; ++row) {
-        prefetchRow(table, row + PrefetchAhead);
-        if (RowMatches(table, row, upperNeedle))
-            return row;
-    }
-    return std::nullopt;
+    const SearchIndex &index = searchIndexOf(table);
+    if (const std::optional<int> below = findInRows(index, s + 1, n, upperNeedle))
+        return below;
+    return findInRows(index, 1, s - 1, upperNeedle);
 }
 
 namespace {
