@@ -203,6 +203,33 @@ namespace {
 
 constexpr int TextsPerRow = 3;
 
+// The upper case of n units into dst. Most texts are ASCII, whose only
+// units with another upper case are a to z: eight such units are mapped in
+// vector code; any eight holding a unit from 0x80 on go through the table.
+void upperCaseInto(char16_t *dst, const char16_t *src, qsizetype n, const std::array<char16_t, 0x10000> &upper)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i beforeA = _mm_set1_epi16(short(u'a' - 1));
+    const __m128i afterZ = _mm_set1_epi16(short(u'z' + 1));
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128())) != 0xFFFF) {
+            for (qsizetype j = i; j < i + 8; ++j)
+                dst[j] = upper[src[j]];
+            continue;
+        }
+        // Below 0x80 the signed comparisons order the units as numbers.
+        const __m128i small = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_sub_epi16(v, _mm_and_si128(small, caseBit)));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = upper[src[i]];
+}
+
 std::shared_ptr<const SearchIndex> makeSearchIndex(const RecordTable &table)
 {
     const int n = table.RecordCount();
@@ -222,8 +249,7 @@ std::shared_ptr<const SearchIndex> makeSearchIndex(const RecordTable &table)
         for (const QString *text : {&r.id, &r.source, &r.dest}) {
             index->start.push_back(at);
             const auto *src = reinterpret_cast<const char16_t *>(text->constData());
-            for (qsizetype i = 0; i < text->size(); ++i)
-                dst[at + i] = upper[src[i]];
+            upperCaseInto(dst + at, src, text->size(), upper);
             at += text->size();
         }
     }
