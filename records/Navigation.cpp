@@ -1,5 +1,6 @@
 #include "records/Navigation.h"
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -187,13 +188,15 @@ bool RowMatches(const RecordTable &table, int row, QStringView upperNeedle)
 }
 
 // Every searched text of the table (ID, source, destination of each record
-// in row order), upper-cased unit by unit and laid end to end. A keystroke
-// is then one plain scan of one block instead of upper-casing every unit of
-// three heap strings per row; equal units compare as the upper-cased texts
-// did, so the matches are those of RowMatches.
+// in row order) laid end to end, one byte per code unit: the byte of the
+// unit's upper case (keyOf). A keystroke is then one scan of one block
+// instead of upper-casing every unit of three heap strings per row. Equal
+// upper cases give equal bytes, so every match shows up as a byte match; a
+// byte match is then checked unit by unit on the record's own text, so the
+// matches are exactly those of RowMatches.
 struct SearchIndex
 {
-    QString upper;
+    std::unique_ptr<char[]> keys;
     // Where text k (record k / 3 + 1, field k % 3) starts; one more entry
     // marks the end of the last text.
     std::vector<qsizetype> start;
@@ -203,10 +206,17 @@ namespace {
 
 constexpr int TextsPerRow = 3;
 
-// The upper case of n units into dst. Most texts are ASCII, whose only
-// units with another upper case are a to z: eight such units are mapped in
-// vector code; any eight holding a unit from 0x80 on go through the table.
-void upperCaseInto(char16_t *dst, const char16_t *src, qsizetype n, const std::array<char16_t, 0x10000> &upper)
+// ASCII stays itself; any other unit gets a byte from 0x80 on that mixes its
+// high and low bits.
+inline char keyOf(char16_t upperUnit)
+{
+    return char(upperUnit < 0x80 ? upperUnit : 0x80 | ((upperUnit ^ (upperUnit >> 7)) & 0x7F));
+}
+
+// The keys of n units into dst. Most texts are ASCII, whose only units with
+// another upper case are a to z: eight such units are mapped in vector code;
+// any eight holding a unit from 0x80 on go through the table.
+void keysInto(char *dst, const char16_t *src, qsizetype n, const std::array<char16_t, 0x10000> &upper)
 {
     qsizetype i = 0;
 #if defined(__SSE2__)
@@ -218,16 +228,23 @@ void upperCaseInto(char16_t *dst, const char16_t *src, qsizetype n, const std::a
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128())) != 0xFFFF) {
             for (qsizetype j = i; j < i + 8; ++j)
-                dst[j] = upper[src[j]];
+                dst[j] = keyOf(upper[src[j]]);
             continue;
         }
-        // Below 0x80 the signed comparisons order the units as numbers.
+        // Below 0x80 the signed comparisons order the units as numbers, and
+        // packing to bytes keeps every value.
         const __m128i small = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_sub_epi16(v, _mm_and_si128(small, caseBit)));
+        const __m128i up = _mm_sub_epi16(v, _mm_and_si128(small, caseBit));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(up, up));
     }
 #endif
     for (; i < n; ++i)
-        dst[i] = upper[src[i]];
+        dst[i] = keyOf(upper[src[i]]);
+}
+
+const QString &searchedText(const TranslationRecord &r, size_t field)
+{
+    return field == 0 ? r.id : field == 1 ? r.source : r.dest;
 }
 
 std::shared_ptr<const SearchIndex> makeSearchIndex(const RecordTable &table)
@@ -240,17 +257,16 @@ std::shared_ptr<const SearchIndex> makeSearchIndex(const RecordTable &table)
         const TranslationRecord &r = table.record(row);
         total += r.id.size() + r.source.size() + r.dest.size();
     }
-    index->upper = QString(total, Qt::Uninitialized);
+    index->keys.reset(new char[size_t(total) + 1]);
     const auto &upper = upperTable().map;
-    char16_t *dst = reinterpret_cast<char16_t *>(index->upper.data());
     qsizetype at = 0;
     for (int row = 1; row <= n; ++row) {
         const TranslationRecord &r = table.record(row);
-        for (const QString *text : {&r.id, &r.source, &r.dest}) {
+        for (size_t field = 0; field < TextsPerRow; ++field) {
+            const QString &text = searchedText(r, field);
             index->start.push_back(at);
-            const auto *src = reinterpret_cast<const char16_t *>(text->constData());
-            upperCaseInto(dst + at, src, text->size(), upper);
-            at += text->size();
+            keysInto(index->keys.get() + at, reinterpret_cast<const char16_t *>(text.constData()), text.size(), upper);
+            at += text.size();
         }
     }
     index->start.push_back(at);
@@ -265,10 +281,9 @@ const SearchIndex &searchIndexOf(const RecordTable &table)
     return *cache;
 }
 
-// The first start in from..to - m of the m units of needle (m >= 1), or -1.
-// Starts are sifted eight at a time by their first two units; the copy is
-// already upper-cased, so plain equality decides.
-qsizetype findUnits(const char16_t *hay, qsizetype from, qsizetype to, const char16_t *needle, qsizetype m)
+// The first start in from..to - m of the m bytes of needle (m >= 1), or -1.
+// Starts are sifted sixteen at a time by their first and last bytes.
+qsizetype findKeys(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
 {
     const qsizetype lastStart = to - m;
     qsizetype i = from;
@@ -276,20 +291,16 @@ qsizetype findUnits(const char16_t *hay, qsizetype from, qsizetype to, const cha
         return std::equal(needle + 1, needle + m, hay + at + 1);
     };
 #if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi16(short(needle[0]));
-    const __m128i second = _mm_set1_epi16(short(m > 1 ? needle[1] : 0));
-    // The last lane's start is at most lastStart, so a second-unit load
-    // ends at most at lastStart + 8 <= to + 7 - m; with m >= 2 it stays
-    // inside the text, and with m == 1 it is not made.
-    for (; i + 7 <= lastStart; i += 8) {
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[m - 1]);
+    // The last lane's start i + 15 is at most lastStart, so both loads end
+    // before to: the last-byte load's end is i + 15 + m - 1 <= to - 1.
+    for (; i + 15 <= lastStart; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i));
-        __m128i hit = _mm_cmpeq_epi16(a, first);
-        if (m > 1) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + 1));
-            hit = _mm_and_si128(hit, _mm_cmpeq_epi16(b, second));
-        }
-        for (auto bits = unsigned(_mm_movemask_epi8(hit)) & 0x5555u; bits != 0; bits &= bits - 1) {
-            const qsizetype at = i + std::countr_zero(bits) / 2;
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + m - 1));
+        const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
+        for (auto bits = unsigned(_mm_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
+            const qsizetype at = i + std::countr_zero(bits);
             if (matchesAt(at))
                 return at;
         }
@@ -302,27 +313,40 @@ qsizetype findUnits(const char16_t *hay, qsizetype from, qsizetype to, const cha
 }
 
 // The first record from firstRow to lastRow (inclusive) with a text holding
-// the needle. A hit that runs from one text into the next is no match; the
-// scan goes on from the unit after its start.
-std::optional<int> findInRows(const SearchIndex &index, int firstRow, int lastRow, QStringView upperNeedle)
+// the needle. A byte match that runs from one text into the next, or whose
+// units differ from the needle's, is no match; the scan goes on from the
+// byte after its start.
+std::optional<int> findInRows(const RecordTable &table, const SearchIndex &index, int firstRow, int lastRow,
+                              QStringView upperNeedle)
 {
     if (firstRow > lastRow)
         return std::nullopt;
+    const qsizetype m = upperNeedle.size();
     const qsizetype from = index.start[size_t(firstRow - 1) * TextsPerRow];
     const qsizetype to = index.start[size_t(lastRow) * TextsPerRow];
-    const auto *all = reinterpret_cast<const char16_t *>(index.upper.constData());
-    const auto *needle = reinterpret_cast<const char16_t *>(upperNeedle.data());
+    QVarLengthArray<char, 64> needleKeys(m);
+    for (qsizetype j = 0; j < m; ++j)
+        needleKeys[j] = keyOf(upperNeedle[j].unicode());
+    const auto &upper = upperTable().map;
     qsizetype at = from;
-    while (to - at >= upperNeedle.size()) {
-        const qsizetype pos = findUnits(all, at, to, needle, upperNeedle.size());
+    while (to - at >= m) {
+        const qsizetype pos = findKeys(index.keys.get(), at, to, needleKeys.constData(), m);
         if (pos < 0)
             return std::nullopt;
         // The text holding pos: the last one starting at or before it (an
         // empty text starts where the next one does and holds nothing).
         const auto next = std::upper_bound(index.start.begin(), index.start.end(), pos);
         const auto text = size_t(next - index.start.begin()) - 1;
-        if (pos + upperNeedle.size() <= *next)
-            return int(text / TextsPerRow) + 1;
+        if (pos + m <= *next) {
+            const int row = int(text / TextsPerRow) + 1;
+            const QString &units = searchedText(table.record(row), text % TextsPerRow);
+            const qsizetype offset = pos - index.start[text];
+            bool same = true;
+            for (qsizetype j = 0; j < m && same; ++j)
+                same = upper[units[offset + j].unicode()] == upperNeedle[j].unicode();
+            if (same)
+                return row;
+        }
         at = pos + 1;
     }
     return std::nullopt;
@@ -340,9 +364,9 @@ std::optional<int> FindRecordRow(const RecordTable &table, int currentRow,
     if (!findNext && RowMatches(table, s, upperNeedle))
         return std::nullopt;
     const SearchIndex &index = searchIndexOf(table);
-    if (const std::optional<int> below = findInRows(index, s + 1, n, upperNeedle))
+    if (const std::optional<int> below = findInRows(table, index, s + 1, n, upperNeedle))
         return below;
-    return findInRows(index, 1, s - 1, upperNeedle);
+    return findInRows(table, index, 1, s - 1, upperNeedle);
 }
 
 namespace {
