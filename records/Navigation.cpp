@@ -224,6 +224,22 @@ void keysInto(char *dst, const char16_t *src, qsizetype n, const std::array<char
     const __m128i beforeA = _mm_set1_epi16(short(u'a' - 1));
     const __m128i afterZ = _mm_set1_epi16(short(u'z' + 1));
     const __m128i caseBit = _mm_set1_epi16(0x20);
+    // Below 0x80 the signed comparisons order the units as numbers, and
+    // packing to bytes keeps every value.
+    const auto upperAscii = [&](__m128i v) {
+        const __m128i small = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
+        return _mm_sub_epi16(v, _mm_and_si128(small, caseBit));
+    };
+    // Sixteen units at a time while they are all ASCII, which is most text.
+    while (i + 16 <= n) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(v0, v1), nonAscii), _mm_setzero_si128()))
+            != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(upperAscii(v0), upperAscii(v1)));
+        i += 16;
+    }
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128())) != 0xFFFF) {
@@ -231,10 +247,7 @@ void keysInto(char *dst, const char16_t *src, qsizetype n, const std::array<char
                 dst[j] = keyOf(upper[src[j]]);
             continue;
         }
-        // Below 0x80 the signed comparisons order the units as numbers, and
-        // packing to bytes keeps every value.
-        const __m128i small = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
-        const __m128i up = _mm_sub_epi16(v, _mm_and_si128(small, caseBit));
+        const __m128i up = upperAscii(v);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(up, up));
     }
 #endif
