@@ -1,5 +1,9 @@
 #include "records/Navigation.h"
 #include <QHash>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <memory>
+#include <vector>
 #include <array>
 #include <bit>
 #if defined(__SSE2__)
@@ -183,32 +187,182 @@ bool RowMatches(const RecordTable &table, int row, QStringView upperNeedle)
         || ContainsUpperCased(r.dest, upperNeedle);
 }
 
+// Every searched text of the table (ID, source, destination of each record
+// in row order) laid end to end, one byte per code unit: the byte of the
+// unit's upper case (keyOf). A keystroke is then one scan of one block
+// instead of upper-casing every unit of three heap strings per row. Equal
+// upper cases give equal bytes, so every match shows up as a byte match; a
+// byte match is then checked unit by unit on the record's own text, so the
+// matches are exactly those of RowMatches.
+struct SearchIndex
+{
+    std::unique_ptr<char[]> keys;
+    // Where text k (record k / 3 + 1, field k % 3) starts; one more entry
+    // marks the end of the last text.
+    std::vector<qsizetype> start;
+};
+
 namespace {
 
-// Each record's texts live in their own heap blocks, so a scan over the table
-// waits on memory for every text it opens. Asking for the texts of a row a
-// few rows ahead lets those loads overlap the search of the rows between.
-constexpr int PrefetchAhead = 6;
+constexpr int TextsPerRow = 3;
 
-inline void prefetchText(const QString &text)
+// ASCII stays itself; any other unit gets a byte from 0x80 on that mixes its
+// high and low bits.
+inline char keyOf(char16_t upperUnit)
 {
-#if defined(__GNUC__)
-    const char *p = reinterpret_cast<const char *>(text.constData());
-    const qsizetype bytes = 2 * text.size();
-    for (qsizetype at = 0; at < bytes && at < 256; at += 64)
-        __builtin_prefetch(p + at);
-#else
-    Q_UNUSED(text);
-#endif
+    return char(upperUnit < 0x80 ? upperUnit : 0x80 | ((upperUnit ^ (upperUnit >> 7)) & 0x7F));
 }
 
-inline void prefetchRow(const RecordTable &table, int row)
+// The keys of n units into dst. Most texts are ASCII, whose only units with
+// another upper case are a to z: eight such units are mapped in vector code;
+// any eight holding a unit from 0x80 on go through the table.
+void keysInto(char *dst, const char16_t *src, qsizetype n, const std::array<char16_t, 0x10000> &upper)
 {
-    if (row < 1 || row > table.RecordCount())
-        return;
-    const TranslationRecord &r = table.record(row);
-    prefetchText(r.source);
-    prefetchText(r.dest);
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i beforeA = _mm_set1_epi16(short(u'a' - 1));
+    const __m128i afterZ = _mm_set1_epi16(short(u'z' + 1));
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    // Below 0x80 the signed comparisons order the units as numbers, and
+    // packing to bytes keeps every value.
+    const auto upperAscii = [&](__m128i v) {
+        const __m128i small = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
+        return _mm_sub_epi16(v, _mm_and_si128(small, caseBit));
+    };
+    // Sixteen units at a time while they are all ASCII, which is most text.
+    while (i + 16 <= n) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(v0, v1), nonAscii), _mm_setzero_si128()))
+            != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(upperAscii(v0), upperAscii(v1)));
+        i += 16;
+    }
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128())) != 0xFFFF) {
+            for (qsizetype j = i; j < i + 8; ++j)
+                dst[j] = keyOf(upper[src[j]]);
+            continue;
+        }
+        const __m128i up = upperAscii(v);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(up, up));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = keyOf(upper[src[i]]);
+}
+
+const QString &searchedText(const TranslationRecord &r, size_t field)
+{
+    return field == 0 ? r.id : field == 1 ? r.source : r.dest;
+}
+
+std::shared_ptr<const SearchIndex> makeSearchIndex(const RecordTable &table)
+{
+    const int n = table.RecordCount();
+    auto index = std::make_shared<SearchIndex>();
+    index->start.reserve(size_t(n) * TextsPerRow + 1);
+    qsizetype total = 0;
+    for (int row = 1; row <= n; ++row) {
+        const TranslationRecord &r = table.record(row);
+        total += r.id.size() + r.source.size() + r.dest.size();
+    }
+    index->keys.reset(new char[size_t(total) + 1]);
+    const auto &upper = upperTable().map;
+    qsizetype at = 0;
+    for (int row = 1; row <= n; ++row) {
+        const TranslationRecord &r = table.record(row);
+        for (size_t field = 0; field < TextsPerRow; ++field) {
+            const QString &text = searchedText(r, field);
+            index->start.push_back(at);
+            keysInto(index->keys.get() + at, reinterpret_cast<const char16_t *>(text.constData()), text.size(), upper);
+            at += text.size();
+        }
+    }
+    index->start.push_back(at);
+    return index;
+}
+
+const SearchIndex &searchIndexOf(const RecordTable &table)
+{
+    std::shared_ptr<const SearchIndex> &cache = table.searchCache();
+    if (!cache)
+        cache = makeSearchIndex(table);
+    return *cache;
+}
+
+// The first start in from..to - m of the m bytes of needle (m >= 1), or -1.
+// Starts are sifted sixteen at a time by their first and last bytes.
+qsizetype findKeys(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
+{
+    const qsizetype lastStart = to - m;
+    qsizetype i = from;
+    const auto matchesAt = [&](qsizetype at) {
+        return std::equal(needle + 1, needle + m, hay + at + 1);
+    };
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[m - 1]);
+    // The last lane's start i + 15 is at most lastStart, so both loads end
+    // before to: the last-byte load's end is i + 15 + m - 1 <= to - 1.
+    for (; i + 15 <= lastStart; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + m - 1));
+        const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
+        for (auto bits = unsigned(_mm_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
+            const qsizetype at = i + std::countr_zero(bits);
+            if (matchesAt(at))
+                return at;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (hay[i] == needle[0] && matchesAt(i))
+            return i;
+    return -1;
+}
+
+// The first record from firstRow to lastRow (inclusive) with a text holding
+// the needle. A byte match that runs from one text into the next, or whose
+// units differ from the needle's, is no match; the scan goes on from the
+// byte after its start.
+std::optional<int> findInRows(const RecordTable &table, const SearchIndex &index, int firstRow, int lastRow,
+                              QStringView upperNeedle)
+{
+    if (firstRow > lastRow)
+        return std::nullopt;
+    const qsizetype m = upperNeedle.size();
+    const qsizetype from = index.start[size_t(firstRow - 1) * TextsPerRow];
+    const qsizetype to = index.start[size_t(lastRow) * TextsPerRow];
+    QVarLengthArray<char, 64> needleKeys(m);
+    for (qsizetype j = 0; j < m; ++j)
+        needleKeys[j] = keyOf(upperNeedle[j].unicode());
+    const auto &upper = upperTable().map;
+    qsizetype at = from;
+    while (to - at >= m) {
+        const qsizetype pos = findKeys(index.keys.get(), at, to, needleKeys.constData(), m);
+        if (pos < 0)
+            return std::nullopt;
+        // The text holding pos: the last one starting at or before it (an
+        // empty text starts where the next one does and holds nothing).
+        const auto next = std::upper_bound(index.start.begin(), index.start.end(), pos);
+        const auto text = size_t(next - index.start.begin()) - 1;
+        if (pos + m <= *next) {
+            const int row = int(text / TextsPerRow) + 1;
+            const QString &units = searchedText(table.record(row), text % TextsPerRow);
+            const qsizetype offset = pos - index.start[text];
+            bool same = true;
+            for (qsizetype j = 0; j < m && same; ++j)
+                same = upper[units[offset + j].unicode()] == upperNeedle[j].unicode();
+            if (same)
+                return row;
+        }
+        at = pos + 1;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -222,17 +376,10 @@ std::optional<int> FindRecordRow(const RecordTable &table, int currentRow,
     const int s = qBound(0, currentRow, n);
     if (!findNext && RowMatches(table, s, upperNeedle))
         return std::nullopt;
-    for (int row = s + 1; row <= n; ++row) {
-        prefetchRow(table, row + PrefetchAhead);
-        if (RowMatches(table, row, upperNeedle))
-            return row;
-    }
-    for (int row = 1; row < s; ++row) {
-        prefetchRow(table, row + PrefetchAhead);
-        if (RowMatches(table, row, upperNeedle))
-            return row;
-    }
-    return std::nullopt;
+    const SearchIndex &index = searchIndexOf(table);
+    if (const std::optional<int> below = findInRows(table, index, s + 1, n, upperNeedle))
+        return below;
+    return findInRows(table, index, 1, s - 1, upperNeedle);
 }
 
 namespace {

@@ -145,7 +145,8 @@ void RecordTable::SetMark(int row, TranslatedMark mark)
 {
     if (row < 1 || row > RecordCount())
         return;
-    record(row).mark = mark;
+    // A mark is not searched: the search's copy of the texts stays valid.
+    m_records[size_t(row - 1)].mark = mark;
 }
 
 int RecordTable::FindRowByNumber(int number) const
@@ -173,12 +174,14 @@ int RecordTable::CountEmptyDestinations() const
 
 void RecordTable::ClearDestinations()
 {
+    dropSearchCache();
     for (TranslationRecord &r : m_records)
         r.dest.clear();
 }
 
 void RecordTable::clear()
 {
+    dropSearchCache();
     m_records.clear();
     m_records.shrink_to_fit();
     m_firstRowByNumber.clear();
@@ -205,6 +208,7 @@ void RecordTable::reserve(int records)
 
 int RecordTable::appendRecord(const QString &id, const QString &source)
 {
+    dropSearchCache();
     TranslationRecord r;
     r.id = id;
     r.source = source;

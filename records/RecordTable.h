@@ -18,6 +18,8 @@ constexpr int ColSource = 1;
 constexpr int ColDest = 2;
 constexpr int ColDescription = 3; // reserved slot: nothing fills it, the grid never shows it
 
+struct SearchIndex; // Navigation.cpp: what the search keeps between keystrokes
+
 struct TranslationRecord
 {
     QString id;
@@ -91,13 +93,27 @@ public:
 
     // Direct access for the formats and rules that walk the whole table.
     const TranslationRecord &record(int row) const { return m_records[size_t(row - 1)]; }
-    TranslationRecord &record(int row) { return m_records[size_t(row - 1)]; }
+    // Writable access may change any text, so it drops what the search keeps.
+    TranslationRecord &record(int row)
+    {
+        dropSearchCache();
+        return m_records[size_t(row - 1)];
+    }
     void reserve(int records);
+
+    // The search's upper-cased copy of the texts (see Navigation.cpp), made
+    // on the first search after a change; every writer above drops it.
+    std::shared_ptr<const SearchIndex> &searchCache() const { return m_searchCache; }
 
 private:
     int appendRecord(const QString &id, const QString &source);
     void indexId(const QString &id, int row);
     void rebuildIndex();
+    void dropSearchCache()
+    {
+        if (m_searchCache)
+            m_searchCache.reset();
+    }
 
     std::vector<TranslationRecord> m_records;
     // IDs in their plain decimal form 0..65535 (every ID a language DLL can
@@ -109,4 +125,6 @@ private:
     // The source texts of records read in bulk (see TextStore.h); shared
     // with the copies of this table, dropped by clear().
     std::shared_ptr<TextStore> m_texts;
+    // Immutable once made, so the copies of a table may share it.
+    mutable std::shared_ptr<const SearchIndex> m_searchCache;
 };

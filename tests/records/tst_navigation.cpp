@@ -28,6 +28,8 @@ private slots:
     void containsMatchesPlainSearch();
     void find_data();
     void find();
+    void findMatchesRowByRow();
+    void findSeesEveryChange();
     void autoFillExample();
     void autoFillSmallTables();
     void autoFillMatchesDoubleLoop();
@@ -196,6 +198,100 @@ void TestNavigation::find()
     t.SetCellText(3, ColDest, "FILE");
     t.SetCellText(4, ColDest, "datei");
     QCOMPARE(orNone(FindRecordRow(t, current, needle, findNext)), expected);
+}
+
+// The search keeps a copy of the table's texts between keystrokes; whatever
+// it keeps, the row found must be the one a row-by-row search finds. Texts
+// mix ASCII with units whose upper case is ASCII (dotless i, long s), ß, the
+// Kelvin sign, a surrogate pair, NUL, and é beside ŋ (their upper cases
+// share the copy's byte), at lengths around sixteen; needles are also taken
+// across the end of one text into the next.
+void TestNavigation::findMatchesRowByRow()
+{
+    const QString alphabet = QStringLiteral("aAbBsSiI1#") + QChar(0x0131) + QChar(0x017F) + QChar(0x00DF)
+        + QChar(0x212A) + QChar(0xD801) + QChar(0xDC28) + QChar(0x00E9) + QChar(0x014B) + QChar(0x00C9)
+        + QChar(0);
+    QRandomGenerator rng(20261213);
+    auto randomText = [&](int length, int letters) {
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += alphabet[int(rng.bounded(letters))];
+        return t;
+    };
+    auto rowByRow = [](const RecordTable &t, int current, const QString &needle, bool findNext) {
+        const int n = t.RecordCount();
+        if (needle.isEmpty() || n == 0)
+            return -1;
+        const int s = qBound(0, current, n);
+        if (!findNext && RowMatches(t, s, needle))
+            return -1;
+        for (int row = s + 1; row <= n; ++row)
+            if (RowMatches(t, row, needle))
+                return row;
+        for (int row = 1; row < s; ++row)
+            if (RowMatches(t, row, needle))
+                return row;
+        return -1;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const int letters = round % 2 ? 5 : int(alphabet.size());
+        RecordTable t;
+        const int rows = 1 + int(rng.bounded(30));
+        for (int row = 1; row <= rows; ++row) {
+            t.AddLanguageString(true, QString::number(row), randomText(int(rng.bounded(40)), letters));
+            t.SetCellText(row, ColDest, randomText(int(rng.bounded(40)), letters));
+        }
+        for (int search = 0; search < 30; ++search) {
+            if (search % 10 == 9) {
+                // An edit between keystrokes, through either way of writing.
+                const int row = 1 + int(rng.bounded(rows));
+                const QString text = randomText(int(rng.bounded(40)), letters);
+                if (search % 20 == 9)
+                    t.SetCellText(row, ColSource, text);
+                else
+                    t.record(row).dest = text;
+            }
+            QString needle;
+            const int row = 1 + int(rng.bounded(rows));
+            const QString across = t.record(row).source + t.record(row).dest
+                + (row < rows ? t.record(row + 1).id : QString());
+            if (rng.bounded(3) != 0 && !across.isEmpty())
+                needle = across.mid(int(rng.bounded(across.size())), 1 + int(rng.bounded(8)));
+            else
+                needle = randomText(1 + int(rng.bounded(4)), letters);
+            needle = UpperCased(needle);
+            const int current = int(rng.bounded(rows + 2));
+            const bool findNext = rng.bounded(2) != 0;
+            QVERIFY2(orNone(FindRecordRow(t, current, needle, findNext)) == rowByRow(t, current, needle, findNext),
+                     qPrintable(QStringLiteral("round %1, search %2: \"%3\" from row %4")
+                                    .arg(round).arg(search).arg(needle).arg(current)));
+        }
+    }
+}
+
+void TestNavigation::findSeesEveryChange()
+{
+    RecordTable t;
+    t.AddLanguageString(true, "100", "Open");
+    t.AddLanguageString(true, "200", "Close");
+    QCOMPARE(orNone(FindRecordRow(t, 1, u"ZED", false)), -1);
+    t.SetCellText(2, ColDest, "zed");
+    QCOMPARE(orNone(FindRecordRow(t, 1, u"ZED", false)), 2);
+    t.SetMark(2, MarkTranslated);
+    QCOMPARE(orNone(FindRecordRow(t, 1, u"ZED", false)), 2);
+    t.record(2).dest = "x";
+    QCOMPARE(orNone(FindRecordRow(t, 1, u"ZED", false)), -1);
+    t.AddLanguageString(true, "300", "Zedo");
+    QCOMPARE(orNone(FindRecordRow(t, 1, u"ZED", false)), 3);
+    const RecordTable copy = t;
+    t.ClearDestinations();
+    t.SetCellText(3, ColSource, "none");
+    QCOMPARE(orNone(FindRecordRow(copy, 1, u"ZED", false)), 3);
+    QCOMPARE(orNone(FindRecordRow(t, 1, u"ZED", false)), -1);
+    t.clear();
+    QCOMPARE(orNone(FindRecordRow(t, 1, u"ZED", false)), -1);
+    t.AddLanguageString(true, "400", "zed");
+    QCOMPARE(orNone(FindRecordRow(t, 0, u"ZED", false)), 1);
 }
 
 void TestNavigation::autoFillExample()
