@@ -16,10 +16,10 @@
 namespace {
 
 // "1=Open;2=Save": one source record per item.
-RecordTable sourceTable(const QString &spec)
+RecordTable sourceTable(const QString &items)
 {
     RecordTable t;
-    for (const QString &item : spec.split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &item : items.split(u';', Qt::SkipEmptyParts)) {
         const qsizetype eq = item.indexOf(u'=');
         t.AddLanguageString(true, item.left(eq), item.mid(eq + 1));
     }
@@ -28,10 +28,10 @@ RecordTable sourceTable(const QString &spec)
 
 // "id|source|target|flags" separated by ';': f fuzzy, L locked. A unit's
 // line is ten times its position (10, 20, ...).
-QList<InterchangeUnit> units(const QString &spec)
+QList<InterchangeUnit> units(const QString &items)
 {
     QList<InterchangeUnit> out;
-    for (const QString &item : spec.split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &item : items.split(u';', Qt::SkipEmptyParts)) {
         const QStringList f = item.split(u'|');
         InterchangeUnit u;
         u.id = f.value(0);
