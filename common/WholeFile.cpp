@@ -392,9 +392,10 @@ WholeFileWrite writeBeside(const QString &path, const struct stat *existing, con
     return {};
 }
 
-} // namespace
-
-WholeFileWrite writeWholeFileChecked(const QString &fileName, const QByteArray &bytes)
+// Where the name leads decides how it is written. Only the write beside the
+// target takes content that is still being produced; the others are told
+// needsBytes for it.
+WholeFileWrite writeTarget(const QString &fileName, const Filler &content)
 {
     const Destination to = resolve(fileName);
     if (to.error)
@@ -406,12 +407,21 @@ WholeFileWrite writeWholeFileChecked(const QString &fileName, const QByteArray &
         return failed(errno, false, false);
     if (exists && S_ISDIR(st.st_mode))
         return failed(EISDIR, false, false);
-    if (exists && !S_ISREG(st.st_mode))
-        return writeInto(fileName, to.ownDescriptor, bytes);
-    if (to.throughProc)
-        return exists ? writeInPlace(fileName, bytes) : failed(ENOENT, false, false);
-    const Filler content{&bytes};
+    if ((exists && !S_ISREG(st.st_mode)) || to.throughProc) {
+        if (!content.bytes)
+            return failed(0, false, false, true);
+        if (exists && !S_ISREG(st.st_mode))
+            return writeInto(fileName, to.ownDescriptor, *content.bytes);
+        return exists ? writeInPlace(fileName, *content.bytes) : failed(ENOENT, false, false);
+    }
     return writeBeside(to.path, exists ? &st : nullptr, content);
+}
+
+} // namespace
+
+WholeFileWrite writeWholeFileChecked(const QString &fileName, const QByteArray &bytes)
+{
+    return writeTarget(fileName, Filler{&bytes});
 }
 
 Result writeWholeFile(const QString &fileName, const QByteArray &bytes)
@@ -425,18 +435,12 @@ Result writeWholeFile(const QString &fileName, const std::function<Result(QIODev
     // content streamed into the file beside it; every other target (a
     // device, a FIFO, a write in place, which must know the new length
     // first) takes it from memory.
-    const Destination to = resolve(fileName);
-    struct stat st;
-    const bool exists = ::stat(native(fileName).constData(), &st) == 0;
-    if (!to.error && !to.throughProc && (!exists || S_ISREG(st.st_mode))) {
-        Result writerFailure = Result::success();
-        const Filler content{nullptr, &write, &writerFailure};
-        const WholeFileWrite w = writeBeside(to.path, exists ? &st : nullptr, content);
-        if (!writerFailure)
-            return writerFailure;
-        if (!w.needsBytes)
-            return reported(fileName, w);
-    }
+    Result writerFailure = Result::success();
+    const WholeFileWrite streamed = writeTarget(fileName, Filler{nullptr, &write, &writerFailure});
+    if (!writerFailure)
+        return writerFailure;
+    if (!streamed.needsBytes)
+        return reported(fileName, streamed);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -167,6 +167,18 @@ QStringList otherFlags(const PoEntry &e, Charset &charset)
     return out;
 }
 
+// What an entry says besides its texts, carried as it came; a comment
+// invalid in the file's charset is kept with U+FFFD, as it was ignored before.
+void keepAnnotations(InterchangeUnit &unit, const PoEntry &e, Charset &charset)
+{
+    if (e.hasPreviousMsgctxt)
+        unit.previousId = lenient(charset, e.previousMsgctxt);
+    unit.translatorComments = lenientList(charset, e.translatorComments);
+    unit.extractedComments = lenientList(charset, e.extractedComments);
+    unit.references = lenientList(charset, e.references);
+    unit.otherFlags = otherFlags(e, charset);
+}
+
 // ---- writing -------------------------------------------------------------
 
 // A character PO cannot carry: NUL, EOT (gettext's context separator), an
@@ -620,12 +632,7 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
             unit.needsReview = e.fuzzy;
             if (e.hasPreviousMsgid)
                 unit.previousSource = InterchangeText::toTable(lenient(charset, e.previousMsgid));
-            if (e.hasPreviousMsgctxt)
-                unit.previousId = lenient(charset, e.previousMsgctxt);
-            unit.translatorComments = lenientList(charset, e.translatorComments);
-            unit.extractedComments = lenientList(charset, e.extractedComments);
-            unit.references = lenientList(charset, e.references);
-            unit.otherFlags = otherFlags(e, charset);
+            keepAnnotations(unit, e, charset);
             doc.obsoleteUnits.append(std::move(unit));
             continue;
         }
@@ -650,12 +657,7 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
                 return failUnit(line, QStringLiteral("text is not valid in the file's charset"));
             unit.previousSource = InterchangeText::toTable(previous);
         }
-        if (e.hasPreviousMsgctxt)
-            unit.previousId = lenient(charset, e.previousMsgctxt);
-        unit.translatorComments = lenientList(charset, e.translatorComments);
-        unit.extractedComments = lenientList(charset, e.extractedComments);
-        unit.references = lenientList(charset, e.references);
-        unit.otherFlags = otherFlags(e, charset);
+        keepAnnotations(unit, e, charset);
         doc.units.append(std::move(unit));
     }
     // One ID, one unit: the second of a pair is the fault, named with the

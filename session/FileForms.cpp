@@ -86,15 +86,20 @@ InterchangeWriteOptions writeOptions(const QString &fileName, const QString &sou
     return options;
 }
 
-// The document a PO or XLIFF write makes of the table, with what the
-// destination file held; a template takes nothing of it.
-InterchangeRead carriedDocument(const RecordTable &table, const LanguageBoxes &boxes,
-                                const InterchangeWriteOptions &options, const InterchangeDocument &carried)
+using SaveDocument = Result (*)(const QString &fileName, const InterchangeDocument &document,
+                                const InterchangeWriteOptions &options);
+
+// A PO or XLIFF write of the table with what the destination file held; a
+// template takes nothing of it.
+Result saveCarried(SaveDocument save, const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
+                   const InterchangeWriteOptions &options, const InterchangeDocument &carried)
 {
     InterchangeRead doc = documentFromTable(table, boxes.id, boxes.name, options.templateOnly);
-    if (doc.result && !options.templateOnly)
+    if (!doc.result)
+        return doc.result;
+    if (!options.templateOnly)
         carryInto(doc.document, carried);
-    return doc;
+    return save(fileName, doc.document, options);
 }
 
 // The strings a PO or XLIFF file gives: the boxes it names, then one per
@@ -172,10 +177,9 @@ const QList<FileForm> &registry()
             .writeCarrying =
                 [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
                    const QString &sourceFileName, const InterchangeDocument &carried) {
-                    const InterchangeWriteOptions options =
-                        writeOptions(fileName, sourceFileName, FileForms::gettextPo().isTemplateName(fileName));
-                    const InterchangeRead doc = carriedDocument(table, boxes, options, carried);
-                    return doc.result ? savePoFile(fileName, doc.document, options) : doc.result;
+                    return saveCarried(
+                        savePoFile, fileName, table, boxes,
+                        writeOptions(fileName, sourceFileName, FileForms::gettextPo().isTemplateName(fileName)), carried);
                 },
         },
         {
@@ -200,9 +204,8 @@ const QList<FileForm> &registry()
             .writeCarrying =
                 [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
                    const QString &sourceFileName, const InterchangeDocument &carried) {
-                    const InterchangeWriteOptions options = writeOptions(fileName, sourceFileName, false);
-                    const InterchangeRead doc = carriedDocument(table, boxes, options, carried);
-                    return doc.result ? saveXliffFile(fileName, doc.document, options) : doc.result;
+                    return saveCarried(saveXliffFile, fileName, table, boxes,
+                                       writeOptions(fileName, sourceFileName, false), carried);
                 },
         },
     };
