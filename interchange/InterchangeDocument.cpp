@@ -72,3 +72,93 @@ void applyInterchange(const InterchangeDocument &document, bool isSource, Record
     }
     updateFromInterchange(document, table, languageId, languageName, QString());
 }
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
+        if (c.unicode() < 0x20)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + u'"';
+}
+
+QString quotedList(const QStringList &list)
+{
+    QStringList parts;
+    for (const QString &s : list)
+        parts << quoted(s);
+    return u'[' + parts.join(u',') + u']';
+}
+
+// An attribute as a writer writes it: namespace and local name, or the
+// qualified name where there is no namespace.
+QString describeAttributes(const QXmlStreamAttributes &attributes)
+{
+    QString out;
+    for (const QXmlStreamAttribute &a : attributes) {
+        const QString name = a.namespaceUri().isEmpty() ? a.qualifiedName().toString()
+                                                        : u'{' + a.namespaceUri().toString() + u'}' + a.name().toString();
+        out += u' ' + name + u'=' + quoted(a.value().toString());
+    }
+    return out;
+}
+
+} // namespace
+
+QString describeInterchangeDocument(const InterchangeDocument &d)
+{
+    QString out;
+    out += QStringLiteral("languageId %1 %2\n").arg(d.hasLanguageId).arg(quoted(d.languageId));
+    out += QStringLiteral("languageName %1 %2\n").arg(d.hasLanguageName).arg(quoted(d.languageName));
+    out += QStringLiteral("languageCode %1 source %2\n").arg(quoted(d.languageCode), quoted(d.sourceLanguageCode));
+    for (const auto &field : d.otherHeaderFields)
+        out += QStringLiteral("header %1 %2\n").arg(quoted(field.first), quoted(field.second));
+    out += QStringLiteral("headerComments %1\n").arg(quotedList(d.headerComments));
+    const auto describeUnits = [&out](const QList<InterchangeUnit> &units, const char *kind) {
+        for (const InterchangeUnit &u : units) {
+            out += QStringLiteral("%1 %2 line %3 review %4 locked %5\n")
+                       .arg(QLatin1String(kind), quoted(u.id))
+                       .arg(u.line)
+                       .arg(u.needsReview)
+                       .arg(u.locked);
+            out += QStringLiteral("  source %1\n  target %2\n").arg(quoted(u.source), quoted(u.target));
+            out += QStringLiteral("  previous %1 %2 id %3 %4\n")
+                       .arg(u.previousSource.isNull())
+                       .arg(quoted(u.previousSource))
+                       .arg(u.previousId.isNull())
+                       .arg(quoted(u.previousId));
+            out += QStringLiteral("  comments %1 %2 %3 %4\n")
+                       .arg(quotedList(u.translatorComments), quotedList(u.extractedComments),
+                            quotedList(u.references), quotedList(u.otherFlags));
+            out += QStringLiteral("  plural %1 %2\n").arg(quoted(u.pluralSource), quotedList(u.pluralTargets));
+            out += QStringLiteral("  notes %1\n  attributes%2\n").arg(quotedList(u.notes), describeAttributes(u.preservedAttributes));
+            for (const XmlEvent &e : u.preservedXml) {
+                switch (e.kind) {
+                case XmlEvent::Start: {
+                    out += QStringLiteral("  <{%1}%2").arg(e.namespaceUri, e.name);
+                    for (const QXmlStreamNamespaceDeclaration &ns : e.namespaceDeclarations)
+                        out += QStringLiteral(" xmlns:%1=%2").arg(ns.prefix().toString(), quoted(ns.namespaceUri().toString()));
+                    out += describeAttributes(e.attributes) + QStringLiteral(">\n");
+                    break;
+                }
+                case XmlEvent::End:
+                    out += QStringLiteral("  </>\n");
+                    break;
+                case XmlEvent::Text:
+                    out += QStringLiteral("  text %1\n").arg(quoted(e.text));
+                    break;
+                }
+            }
+        }
+    };
+    describeUnits(d.units, "unit");
+    describeUnits(d.obsoleteUnits, "obsolete");
+    return out;
+}

@@ -141,3 +141,8 @@ InterchangeRead documentFromTable(const RecordTable &table, const QString &langu
 // (InterchangeUpdate.h) with fuzzy matching, its report and carry dropped.
 void applyInterchange(const InterchangeDocument &document, bool isSource, RecordTable &table,
                       QString &languageId, QString &languageName);
+
+// Everything a document holds, one fact a line, quoted where text could be
+// mistaken for the layout: two documents hold the same exactly when their
+// descriptions are equal. For comparisons of readers and their messages.
+QString describeInterchangeDocument(const InterchangeDocument &document);

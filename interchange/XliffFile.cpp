@@ -1,6 +1,7 @@
 #include "interchange/XliffFile.h"
 #include "common/WholeFile.h"
 #include "interchange/LanguageCodes.h"
+#include "interchange/XmlSubsetReader.h"
 #include "records/LineBreaks.h"
 
 #include <QFile>
@@ -9,11 +10,17 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
 
 namespace {
+
+constexpr QLatin1StringView operator""_l1(const char *s, std::size_t n)
+{
+    return QLatin1StringView(s, qsizetype(n));
+}
 
 const QString XliffNamespace11 = QStringLiteral("urn:oasis:names:tc:xliff:document:1.1");
 const QString SourceName = QStringLiteral("source");
@@ -152,6 +159,111 @@ bool isXliffNamespace(QStringView ns)
     return ns == XliffNamespace || ns == XliffNamespace11;
 }
 
+const QXmlStreamAttribute &qtAttribute(const QXmlStreamAttribute &a)
+{
+    return a;
+}
+QXmlStreamAttribute qtAttribute(const XmlSubsetReader::Attribute &a)
+{
+    return a.toQt();
+}
+const QXmlStreamAttributes &qtAttributes(const QXmlStreamAttributes &a)
+{
+    return a;
+}
+QXmlStreamAttributes qtAttributes(const XmlSubsetReader::Attributes &a)
+{
+    return a.toQt();
+}
+
+// How many "<trans-unit" the bytes hold: an upper bound of the units.
+qsizetype countUnitTags(QByteArrayView bytes)
+{
+    static const char tag[] = "<trans-unit";
+    constexpr size_t length = sizeof tag - 1;
+    qsizetype count = 0;
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    while (size_t(end - p) >= length) {
+        p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p) - length + 1));
+        if (!p)
+            break;
+        if (std::memcmp(p + 1, tag + 1, length - 1) == 0) {
+            ++count;
+            p += length;
+        } else {
+            ++p;
+        }
+    }
+    return count;
+}
+
+// The line of each unit's ID, to find an ID given twice. Open addressing
+// with the hash beside each entry, so a probe rarely reads a string: with
+// tens of thousands of units a node-based table's key comparisons are most
+// of the read's time. The IDs are viewed in the units, whose strings keep
+// their place when the units move.
+class IdLines
+{
+public:
+    void reserve(qsizetype units)
+    {
+        m_entries.reserve(size_t(units));
+        size_t size = 16;
+        while (size < 2 * size_t(units))
+            size *= 2;
+        m_slots.assign(size, 0);
+    }
+
+    // The line the ID was first seen at, or -1 after recording it at line.
+    qint64 firstLineOrAdd(QStringView id, qint64 line)
+    {
+        if (2 * (m_entries.size() + 1) > m_slots.size())
+            grow();
+        const size_t hash = qHash(id, m_seed);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const quint32 slot = m_slots[i];
+            if (slot == 0) {
+                m_entries.push_back(Entry{hash, id, line});
+                m_slots[i] = quint32(m_entries.size());
+                return -1;
+            }
+            const Entry &e = m_entries[slot - 1];
+            if (e.hash == hash && e.id == id)
+                return e.line;
+        }
+    }
+
+private:
+    struct Entry
+    {
+        size_t hash;
+        QStringView id;
+        qint64 line;
+    };
+
+    void grow()
+    {
+        m_slots.assign(std::max<size_t>(16, 2 * m_slots.size()), 0);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t n = 0; n < m_entries.size(); ++n) {
+            size_t i = m_entries[n].hash & mask;
+            while (m_slots[i] != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = quint32(n + 1);
+        }
+    }
+
+    size_t m_seed = QHashSeed::globalSeed();
+    std::vector<Entry> m_entries;
+    std::vector<quint32> m_slots;
+};
+
+// Reads with XmlReader: QXmlStreamReader, which reads every document, or
+// XmlSubsetReader, which reads the usual ones faster and gives up on the
+// rest; the same rules either way.
+template<class XmlReader>
 class XliffReader
 {
 public:
@@ -161,7 +273,7 @@ public:
         // grows. The count of unit tags bounds the units; the cap keeps a
         // file of little but such tags (in comments, say) from reserving
         // more than a fraction of its own size.
-        const qsizetype tags = QByteArrayView(bytes).count(QByteArrayView("<trans-unit"));
+        const qsizetype tags = countUnitTags(bytes);
         m_idLines.reserve(std::min(tags, bytes.size() / 64));
         // A unit is larger than its entry there, so its cap is tighter:
         // a unit as our writer writes it takes well over 256 bytes.
@@ -193,7 +305,7 @@ private:
     {
         if (!m_r.readNextStartElement())
             return m_r.hasError() ? xmlError() : fail(m_r.lineNumber(), QStringLiteral("no XLIFF root element"));
-        if (m_r.name() != u"xliff" || !isXliffNamespace(m_r.namespaceUri()))
+        if (m_r.name() != "xliff"_l1 || !isXliffNamespace(m_r.namespaceUri()))
             return fail(m_r.lineNumber(), QStringLiteral("root element <%1> is not an XLIFF 1.2 <xliff>")
                                               .arg(m_r.qualifiedName().toString()));
         // translate="no" of the enclosing groups, innermost last.
@@ -203,24 +315,24 @@ private:
             if (token == QXmlStreamReader::EntityReference)
                 return undeclaredEntity();
             if (token == QXmlStreamReader::EndElement) {
-                if (isXliffNamespace(m_r.namespaceUri()) && m_r.name() == u"group" && !groupLocked.empty())
+                if (isXliffNamespace(m_r.namespaceUri()) && m_r.name() == "group"_l1 && !groupLocked.empty())
                     groupLocked.pop_back();
                 continue;
             }
             if (token != QXmlStreamReader::StartElement)
                 continue;
             const bool ours = isXliffNamespace(m_r.namespaceUri());
-            const QStringView name = m_r.name();
+            const auto name = m_r.name();
             const bool outerLock = !groupLocked.empty() && groupLocked.back();
-            if (ours && name == u"file") {
+            if (ours && name == "file"_l1) {
                 if (!readFileAttributes())
                     return false;
-            } else if (ours && name == u"group") {
-                groupLocked.push_back(outerLock || m_r.attributes().value(QStringLiteral("translate")) == u"no");
-            } else if (ours && name == u"trans-unit") {
+            } else if (ours && name == "group"_l1) {
+                groupLocked.push_back(outerLock || m_r.attributes().value("translate"_l1) == "no"_l1);
+            } else if (ours && name == "trans-unit"_l1) {
                 if (!readUnit(outerLock))
                     return false;
-            } else if (!ours || name != u"body") {
+            } else if (!ours || name != "body"_l1) {
                 m_r.skipCurrentElement(); // header, bin-unit, foreign elements
             }
         }
@@ -240,8 +352,8 @@ private:
 
     bool readFileAttributes()
     {
-        const QXmlStreamAttributes a = m_r.attributes();
-        const QString target = a.value(QStringLiteral("target-language")).toString();
+        const auto &a = m_r.attributes();
+        const QString target = a.value("target-language"_l1).toString();
         if (m_seenFile) {
             // One file is one language; units of another would be merged
             // into the wrong one.
@@ -253,11 +365,13 @@ private:
         }
         m_seenFile = true;
         m_doc.languageCode = target;
-        m_doc.sourceLanguageCode = a.value(QStringLiteral("source-language")).toString();
-        m_hasIdAttribute = a.hasAttribute(QentraXliffNamespace, QStringLiteral("language-id"));
-        m_idAttribute = a.value(QentraXliffNamespace, QStringLiteral("language-id")).toString();
-        m_doc.hasLanguageName = a.hasAttribute(QentraXliffNamespace, QStringLiteral("language-name"));
-        m_doc.languageName = a.value(QentraXliffNamespace, QStringLiteral("language-name")).toString();
+        m_doc.sourceLanguageCode = a.value("source-language"_l1).toString();
+        const QStringView idValue = a.value(QentraXliffNamespace, "language-id"_l1);
+        m_hasIdAttribute = !idValue.isNull();
+        m_idAttribute = idValue.toString();
+        const QStringView nameValue = a.value(QentraXliffNamespace, "language-name"_l1);
+        m_doc.hasLanguageName = !nameValue.isNull();
+        m_doc.languageName = nameValue.toString();
         return true;
     }
 
@@ -277,26 +391,26 @@ private:
     bool readUnit(bool groupLocked)
     {
         const qint64 line = m_r.lineNumber();
-        const QXmlStreamAttributes a = m_r.attributes();
+        const auto &a = m_r.attributes();
         InterchangeUnit unit;
         unit.line = int(std::min<qint64>(line, std::numeric_limits<int>::max()));
         // resname names the resource; id only has to be unique in the file,
         // and tools number their units with it.
-        const QStringView resname = a.value(QStringLiteral("resname"));
-        unit.id = (resname.isEmpty() ? a.value(QStringLiteral("id")) : resname).toString();
+        const QStringView resname = a.value("resname"_l1);
+        unit.id = (resname.isEmpty() ? a.value("id"_l1) : resname).toString();
         if (unit.id.isEmpty())
             return fail(line, QStringLiteral("<trans-unit> without id"));
         m_unitId = unit.id;
-        unit.locked = groupLocked || a.value(QStringLiteral("translate")) == u"no";
-        for (const QXmlStreamAttribute &attr : a) {
+        unit.locked = groupLocked || a.value("translate"_l1) == "no"_l1;
+        for (const auto &attr : a) {
             const bool read = attr.namespaceUri().isEmpty()
-                && (attr.name() == u"id" || attr.name() == u"resname" || attr.name() == u"approved"
-                    || attr.name() == u"translate");
-            const bool space = attr.qualifiedName() == u"xml:space";
+                && (attr.name() == "id"_l1 || attr.name() == "resname"_l1 || attr.name() == "approved"_l1
+                    || attr.name() == "translate"_l1);
+            const bool space = attr.qualifiedName() == "xml:space"_l1;
             if (!read && !space)
-                unit.preservedAttributes.append(attr);
+                unit.preservedAttributes.append(qtAttribute(attr));
         }
-        const bool approvedNo = a.value(QStringLiteral("approved")) == u"no";
+        const bool approvedNo = a.value("approved"_l1) == "no"_l1;
         bool hasSource = false;
         bool hasTarget = false;
         while (!m_r.atEnd()) {
@@ -308,23 +422,23 @@ private:
             if (token != QXmlStreamReader::StartElement)
                 continue;
             const bool ours = isXliffNamespace(m_r.namespaceUri());
-            if (ours && m_r.name() == u"source" && !hasSource) {
+            if (ours && m_r.name() == "source"_l1 && !hasSource) {
                 hasSource = true;
                 if (!readSegment(unit.source, SourceName))
                     return false;
-            } else if (ours && m_r.name() == u"target" && !hasTarget) {
+            } else if (ours && m_r.name() == "target"_l1 && !hasTarget) {
                 hasTarget = true;
                 // Decided before the segment is read: the attribute views
                 // last only while the reader stands on this start tag.
-                const QXmlStreamAttributes targetAttributes = m_r.attributes();
-                const QStringView state = targetAttributes.value(QStringLiteral("state"));
+                const auto &targetAttributes = m_r.attributes();
+                const QStringView state = targetAttributes.value("state"_l1);
                 unit.needsReview = state.isEmpty() ? approvedNo : (state.startsWith(u"needs-") || state == u"new");
                 if (!readSegment(unit.target, TargetName))
                     return false;
             } else {
                 // Notes, alternatives, context groups, other tools' elements:
                 // not ours to interpret, kept to be written back.
-                const bool note = ours && m_r.name() == u"note";
+                const bool note = ours && m_r.name() == "note"_l1;
                 QString noteText;
                 if (!keepElement(unit.preservedXml, note ? &noteText : nullptr))
                     return false;
@@ -336,9 +450,8 @@ private:
             return xmlError();
         if (!hasSource)
             return fail(line, QStringLiteral("<trans-unit id=\"%1\"> has no <source>").arg(unit.id));
-        if (const auto first = m_idLines.constFind(unit.id); first != m_idLines.constEnd())
-            return fail(line, QStringLiteral("ID \"%1\" occurs twice (first at line %2)").arg(unit.id).arg(*first));
-        m_idLines.insert(unit.id, line);
+        if (const qint64 first = m_idLines.firstLineOrAdd(unit.id, line); first >= 0)
+            return fail(line, QStringLiteral("ID \"%1\" occurs twice (first at line %2)").arg(unit.id).arg(first));
         if (unit.target.isEmpty())
             unit.needsReview = false;
         m_doc.units.append(std::move(unit));
@@ -358,7 +471,7 @@ private:
                 e.kind = XmlEvent::Start;
                 e.namespaceUri = m_r.namespaceUri().toString();
                 e.name = m_r.name().toString();
-                e.attributes = m_r.attributes();
+                e.attributes = qtAttributes(m_r.attributes());
                 e.namespaceDeclarations = m_r.namespaceDeclarations();
                 events.append(std::move(e));
                 ++depth;
@@ -373,11 +486,17 @@ private:
                 break;
             }
             case QXmlStreamReader::Characters: {
+                if (text)
+                    *text += m_r.text();
+                // Text is kept as one piece however the reader splits it
+                // (around comments, say): it is written back the same.
+                if (!events.isEmpty() && events.back().kind == XmlEvent::Text) {
+                    events.back().text += m_r.text();
+                    break;
+                }
                 XmlEvent e;
                 e.kind = XmlEvent::Text;
                 e.text = m_r.text().toString();
-                if (text)
-                    *text += e.text;
                 events.append(std::move(e));
                 break;
             }
@@ -398,21 +517,16 @@ private:
     // the table's escape.
     static void appendTableText(QString &out, QStringView chunk)
     {
-        const qsizetype n = chunk.size();
         const QChar *data = chunk.data();
         qsizetype runStart = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = data[i].unicode();
-            if (c == u'\r' && i + 1 < n && data[i + 1].unicode() == u'\n') {
-                out.append(data + runStart, i - runStart);
-                runStart = i + 1; // the LF that follows is the line break
-            } else if (c == u'\n') {
-                out.append(data + runStart, i - runStart);
-                out += LineBreaks::Escaped;
-                runStart = i + 1;
-            }
+        // Only an LF starts a change; the CR right before one is dropped.
+        for (qsizetype lf = chunk.indexOf(u'\n'); lf >= 0; lf = chunk.indexOf(u'\n', runStart)) {
+            const qsizetype runEnd = lf > runStart && data[lf - 1] == u'\r' ? lf - 1 : lf;
+            out.append(data + runStart, runEnd - runStart);
+            out += LineBreaks::Escaped;
+            runStart = lf + 1;
         }
-        out.append(data + runStart, n - runStart);
+        out.append(data + runStart, chunk.size() - runStart);
     }
 
     // The text of <source> or <target>, in the table's form; the reader
@@ -443,11 +557,11 @@ private:
             if (token == QXmlStreamReader::EntityReference)
                 return undeclaredEntity();
             if (token == QXmlStreamReader::StartElement) {
-                const QStringView name = m_r.name();
-                if (name == u"mrk") {
+                const auto name = m_r.name();
+                if (name == "mrk"_l1) {
                     ++depth;
-                } else if (name == u"ph") {
-                    const auto c = controlFromCtype(m_r.attributes().value(QStringLiteral("ctype")));
+                } else if (name == "ph"_l1) {
+                    const auto c = controlFromCtype(m_r.attributes().value("ctype"_l1));
                     if (!c)
                         return fail(m_r.lineNumber(),
                                     QStringLiteral("<trans-unit id=\"%1\">: <ph> in <%2> is not a character placeholder (ctype x-ch-...)")
@@ -474,11 +588,11 @@ private:
         return true;
     }
 
-    QXmlStreamReader m_r;
+    XmlReader m_r;
     QString m_fileName;
     QString m_error;
     InterchangeDocument m_doc;
-    QHash<QString, qint64> m_idLines;
+    IdLines m_idLines;
     QString m_unitId; // of the unit being read, for messages
     bool m_seenFile = false;
     bool m_hasIdAttribute = false;
@@ -489,7 +603,22 @@ private:
 
 InterchangeRead readXliffBytes(const QByteArray &bytes, const QString &nameForMessage)
 {
-    return XliffReader(bytes, nameForMessage).read();
+    // The fast reader first; whatever it does not take, or finds wrong, is
+    // read again by QXmlStreamReader, whose answer and message stand.
+    InterchangeRead fast = XliffReading::readWithSubsetReader(bytes, nameForMessage);
+    if (fast.result)
+        return fast;
+    return XliffReading::readWithQtReader(bytes, nameForMessage);
+}
+
+InterchangeRead XliffReading::readWithSubsetReader(const QByteArray &bytes, const QString &nameForMessage)
+{
+    return XliffReader<XmlSubsetReader>(bytes, nameForMessage).read();
+}
+
+InterchangeRead XliffReading::readWithQtReader(const QByteArray &bytes, const QString &nameForMessage)
+{
+    return XliffReader<QXmlStreamReader>(bytes, nameForMessage).read();
 }
 
 InterchangeRead readXliffFile(const QString &fileName)

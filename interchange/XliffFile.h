@@ -20,6 +20,16 @@ inline const QString QentraXliffNamespace = QStringLiteral("urn:x-qentra-transla
 InterchangeRead readXliffFile(const QString &fileName);
 InterchangeRead readXliffBytes(const QByteArray &bytes, const QString &nameForMessage);
 
+// The two readers readXliffBytes uses, for tests that hold one against the
+// other. The subset reader takes the XML that XLIFF files are made of in
+// practice and refuses the rest (its message then says what it did not
+// take); QXmlStreamReader takes every document. Where the subset reader
+// succeeds, both give the same document.
+namespace XliffReading {
+InterchangeRead readWithSubsetReader(const QByteArray &bytes, const QString &nameForMessage);
+InterchangeRead readWithQtReader(const QByteArray &bytes, const QString &nameForMessage);
+}
+
 // The bytes of the XLIFF file for a document.
 Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes);
 
