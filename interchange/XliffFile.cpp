@@ -10,6 +10,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -198,26 +199,27 @@ qsizetype countUnitTags(QByteArrayView bytes)
     return count;
 }
 
-// The line of each unit's ID, to find an ID given twice. Open addressing
-// with the hash beside each entry, so a probe rarely reads a string: with
-// tens of thousands of units a node-based table's key comparisons are most
-// of the read's time. The IDs are viewed in the units, whose strings keep
-// their place when the units move.
-class IdLines
+// The IDs seen so far, to find an ID given twice. An ID written as a plain
+// decimal number (no sign, no leading zero) below 2^24, as language files
+// number their strings, is a bit in a bitmap: in order, cheap to set and
+// test. Other IDs go into an open-addressing table with the hash beside
+// each entry, so a probe rarely reads a string. (With tens of thousands of
+// units a node-based table's key comparisons were most of the read's time.)
+class IdSet
 {
 public:
-    void reserve(qsizetype units)
+    // True when the ID was seen before; else records it.
+    bool seenOrAdd(const QString &id)
     {
-        m_entries.reserve(size_t(units));
-        size_t size = 16;
-        while (size < 2 * size_t(units))
-            size *= 2;
-        m_slots.assign(size, 0);
-    }
-
-    // The line the ID was first seen at, or -1 after recording it at line.
-    qint64 firstLineOrAdd(QStringView id, qint64 line)
-    {
+        if (const qint64 n = plainNumber(id); n >= 0) {
+            const size_t word = size_t(n) >> 6;
+            if (word >= m_numbers.size())
+                m_numbers.resize(std::max(word + 1, 2 * m_numbers.size()), 0);
+            const quint64 bit = quint64(1) << (n & 63);
+            const bool seen = (m_numbers[word] & bit) != 0;
+            m_numbers[word] |= bit;
+            return seen;
+        }
         if (2 * (m_entries.size() + 1) > m_slots.size())
             grow();
         const size_t hash = qHash(id, m_seed);
@@ -225,13 +227,13 @@ public:
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const quint32 slot = m_slots[i];
             if (slot == 0) {
-                m_entries.push_back(Entry{hash, id, line});
+                m_entries.push_back(Entry{hash, id});
                 m_slots[i] = quint32(m_entries.size());
-                return -1;
+                return false;
             }
             const Entry &e = m_entries[slot - 1];
             if (e.hash == hash && e.id == id)
-                return e.line;
+                return true;
         }
     }
 
@@ -239,9 +241,23 @@ private:
     struct Entry
     {
         size_t hash;
-        QStringView id;
-        qint64 line;
+        QString id;
     };
+
+    // The value of a plain decimal number below 2^24, else -1.
+    static qint64 plainNumber(QStringView id)
+    {
+        const qsizetype n = id.size();
+        if (n == 0 || n > 8 || (n > 1 && id[0] == u'0'))
+            return -1;
+        qint64 value = 0;
+        for (const QChar c : id) {
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value < (qint64(1) << 24) ? value : -1;
+    }
 
     void grow()
     {
@@ -255,6 +271,7 @@ private:
         }
     }
 
+    std::vector<quint64> m_numbers;
     size_t m_seed = QHashSeed::globalSeed();
     std::vector<Entry> m_entries;
     std::vector<quint32> m_slots;
@@ -267,21 +284,18 @@ template<class XmlReader>
 class XliffReader
 {
 public:
-    XliffReader(const QByteArray &bytes, const QString &fileName) : m_r(bytes), m_fileName(fileName)
+    XliffReader(const QByteArray &bytes, const QString &fileName) : m_r(bytes), m_bytes(bytes), m_fileName(fileName)
     {
-        // The duplicate-ID table sized once rather than rehashed as it
-        // grows. The count of unit tags bounds the units; the cap keeps a
-        // file of little but such tags (in comments, say) from reserving
-        // more than a fraction of its own size.
-        const qsizetype tags = countUnitTags(bytes);
-        m_idLines.reserve(std::min(tags, bytes.size() / 64));
-        // A unit is larger than its entry there, so its cap is tighter:
-        // a unit as our writer writes it takes well over 256 bytes.
-        m_doc.units.reserve(std::min(tags, bytes.size() / 256));
     }
+
+    // Each unit goes to take as soon as it is read, with no document kept
+    // and its target checked but not kept.
+    void takeUnits(const std::function<void(InterchangeUnit &&)> &take) { m_take = &take; }
 
     InterchangeRead read()
     {
+        if (!m_take)
+            reserveUnits(m_bytes);
         InterchangeRead out;
         if (!parse()) {
             out.result = Result::failure(m_error);
@@ -293,6 +307,16 @@ public:
     }
 
 private:
+    void reserveUnits(const QByteArray &bytes)
+    {
+        // The units sized once rather than moved as they grow. The count of
+        // unit tags bounds them; the cap keeps a file of little but such
+        // tags (in comments, say) from reserving more than its own size: a
+        // unit as our writer writes it takes well over 256 bytes.
+        const qsizetype tags = countUnitTags(bytes);
+        m_doc.units.reserve(std::min(tags, bytes.size() / 256));
+    }
+
     bool fail(qint64 line, const QString &what)
     {
         if (m_error.isEmpty())
@@ -424,7 +448,7 @@ private:
             const bool ours = isXliffNamespace(m_r.namespaceUri());
             if (ours && m_r.name() == "source"_l1 && !hasSource) {
                 hasSource = true;
-                if (!readSegment(unit.source, SourceName))
+                if (!readSegment(&unit.source, SourceName))
                     return false;
             } else if (ours && m_r.name() == "target"_l1 && !hasTarget) {
                 hasTarget = true;
@@ -433,7 +457,7 @@ private:
                 const auto &targetAttributes = m_r.attributes();
                 const QStringView state = targetAttributes.value("state"_l1);
                 unit.needsReview = state.isEmpty() ? approvedNo : (state.startsWith(u"needs-") || state == u"new");
-                if (!readSegment(unit.target, TargetName))
+                if (!readSegment(m_take ? nullptr : &unit.target, TargetName))
                     return false;
             } else {
                 // Notes, alternatives, context groups, other tools' elements:
@@ -450,12 +474,25 @@ private:
             return xmlError();
         if (!hasSource)
             return fail(line, QStringLiteral("<trans-unit id=\"%1\"> has no <source>").arg(unit.id));
-        if (const qint64 first = m_idLines.firstLineOrAdd(unit.id, line); first >= 0)
-            return fail(line, QStringLiteral("ID \"%1\" occurs twice (first at line %2)").arg(unit.id).arg(first));
+        if (m_ids.seenOrAdd(unit.id))
+            return fail(line, QStringLiteral("ID \"%1\" occurs twice (first at line %2)").arg(unit.id).arg(firstLine(unit.id)));
         if (unit.target.isEmpty())
             unit.needsReview = false;
-        m_doc.units.append(std::move(unit));
+        if (m_take)
+            (*m_take)(std::move(unit));
+        else
+            m_doc.units.append(std::move(unit));
         return true;
+    }
+
+    // Where a unit already read gave the ID: asked only on an error, so a
+    // search rather than a table kept for every unit.
+    int firstLine(const QString &id) const
+    {
+        for (const InterchangeUnit &u : m_doc.units)
+            if (u.id == id)
+                return u.line;
+        return 0;
     }
 
     // The element the reader stands on, to its end tag, as events; the text
@@ -529,11 +566,13 @@ private:
         out.append(data + runStart, chunk.size() - runStart);
     }
 
-    // The text of <source> or <target>, in the table's form; the reader
-    // stands on its start tag and ends on its end tag.
-    bool readSegment(QString &out, const QString &segment)
+    // The text of <source> or <target>, in the table's form, into out
+    // unless out is null; the reader stands on its start tag and ends on its
+    // end tag.
+    bool readSegment(QString *out, const QString &segment)
     {
         QString text;
+        const bool keep = out != nullptr;
         int depth = 0; // open <mrk> inside the segment
         // A CR written as a character reference right before a line break
         // is the CR LF of a Windows text: one line break. (A literal CR LF
@@ -547,9 +586,11 @@ private:
                     continue;
                 // The CR ending the previous piece is the last character
                 // written, as a CR is never escaped.
-                if (crFromText && chunk.front() == u'\n')
-                    text.chop(1);
-                appendTableText(text, chunk);
+                if (keep) {
+                    if (crFromText && chunk.front() == u'\n')
+                        text.chop(1);
+                    appendTableText(text, chunk);
+                }
                 crFromText = chunk.back() == u'\r';
                 continue;
             }
@@ -566,9 +607,9 @@ private:
                         return fail(m_r.lineNumber(),
                                     QStringLiteral("<trans-unit id=\"%1\">: <ph> in <%2> is not a character placeholder (ctype x-ch-...)")
                                         .arg(m_unitId, segment));
-                    if (*c == u'\n')
+                    if (keep && *c == u'\n')
                         text += LineBreaks::Escaped; // x-ch-lf is a line break too
-                    else
+                    else if (keep)
                         text += QChar(*c);
                     m_r.skipCurrentElement();
                 } else {
@@ -584,15 +625,18 @@ private:
         }
         if (m_r.hasError())
             return xmlError();
-        out = std::move(text);
+        if (keep)
+            *out = std::move(text);
         return true;
     }
 
     XmlReader m_r;
+    const QByteArray &m_bytes;
+    const std::function<void(InterchangeUnit &&)> *m_take = nullptr;
     QString m_fileName;
     QString m_error;
     InterchangeDocument m_doc;
-    IdLines m_idLines;
+    IdSet m_ids;
     QString m_unitId; // of the unit being read, for messages
     bool m_seenFile = false;
     bool m_hasIdAttribute = false;
@@ -609,6 +653,17 @@ InterchangeRead readXliffBytes(const QByteArray &bytes, const QString &nameForMe
     if (fast.result)
         return fast;
     return XliffReading::readWithQtReader(bytes, nameForMessage);
+}
+
+bool readXliffUnits(const QString &fileName, const std::function<void(InterchangeUnit &&)> &take)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    XliffReader<XmlSubsetReader> reader(bytes, fileName);
+    reader.takeUnits(take);
+    return bool(reader.read().result);
 }
 
 InterchangeRead XliffReading::readWithSubsetReader(const QByteArray &bytes, const QString &nameForMessage)

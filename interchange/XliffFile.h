@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // XLIFF 1.2 form of a language: one <file> (original, source-language,
 // target-language, datatype="plaintext", the two boxes in attributes of our
 // own namespace) and one <trans-unit id="ID" resname="ID"
@@ -19,6 +21,14 @@ inline const QString QentraXliffNamespace = QStringLiteral("urn:x-qentra-transla
 // cannot hold.
 InterchangeRead readXliffFile(const QString &fileName);
 InterchangeRead readXliffBytes(const QByteArray &bytes, const QString &nameForMessage);
+
+// For a caller that needs each unit once and nothing else of the file (a
+// source open takes IDs and source texts): hands each unit to take as it is
+// read, without building the document; targets are checked but not kept.
+// Only files the fast reader takes whole are read this way. False when the
+// file is not one of them, or is wrong: the caller undoes what take did and
+// reads the file with readXliffFile, whose answer and message stand.
+bool readXliffUnits(const QString &fileName, const std::function<void(InterchangeUnit &&)> &take);
 
 // The two readers readXliffBytes uses, for tests that hold one against the
 // other. The subset reader takes the XML that XLIFF files are made of in

@@ -181,6 +181,13 @@ void RecordTable::ClearDestinations()
 
 void RecordTable::clear()
 {
+    clearRecords();
+    for (QString &h : m_header)
+        h.clear();
+}
+
+void RecordTable::clearRecords()
+{
     dropSearchCache();
     m_records.clear();
     m_records.shrink_to_fit();
@@ -189,8 +196,6 @@ void RecordTable::clear()
     m_firstRowByOtherId.clear();
     m_firstRowByOtherId.squeeze();
     m_texts.reset();
-    for (QString &h : m_header)
-        h.clear();
 }
 
 void RecordTable::SetHeaderCaptions()

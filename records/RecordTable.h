@@ -76,6 +76,8 @@ public:
 
     // Removes every record and empties the header row's cells.
     void clear();
+    // Removes every record; the header row stays.
+    void clearRecords();
     void SetHeaderCaptions();
 
     AddOutcome AddLanguageString(bool isSource, const QString &id, const QString &text);

@@ -64,6 +64,19 @@ FormRead readInterchange(const InterchangeRead &read, bool isSource, RecordTable
     return {Result::success(), false};
 }
 
+// A source takes only IDs and source texts: a usual file goes straight into
+// the empty table, without the whole document in between. Any other file,
+// and any error, is read the usual way, whose answer and message stand.
+FormRead readXliff(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes)
+{
+    if (isSource && table.RecordCount() == 0) {
+        if (readXliffUnits(fileName, [&table](InterchangeUnit &&unit) { table.AddLanguageString(true, unit.id, unit.source); }))
+            return {Result::success(), false};
+        table.clearRecords();
+    }
+    return readInterchange(readXliffFile(fileName), isSource, table, boxes);
+}
+
 DestinationRead updateInterchange(const QString &fileName, InterchangeRead read, RecordTable &table,
                                   LanguageBoxes &boxes, const UpdateOptions &options)
 {
@@ -185,8 +198,7 @@ const QList<FileForm> &registry()
         {
             .name = QStringLiteral("XLIFF 1.2"),
             .extensions = {QStringLiteral(".xlf"), QStringLiteral(".xliff")},
-            .read = [](const QString &fileName, bool isSource, RecordTable &table,
-                       LanguageBoxes &boxes) { return readInterchange(readXliffFile(fileName), isSource, table, boxes); },
+            .read = readXliff,
             .write =
                 [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
                    const QString &sourceFileName) {

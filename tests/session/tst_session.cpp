@@ -235,6 +235,63 @@ private slots:
         QCOMPARE(s.EmptyDestCount, 2);
     }
 
+    // An XLIFF source goes straight into the table when the fast reader takes
+    // it; one it does not take, or one wrong part way, is read whole the
+    // usual way: the same records, or the same message and an empty table.
+    void xliffSourceOpen_data()
+    {
+        QTest::addColumn<QByteArray>("units");
+        QTest::addColumn<QByteArray>("before"); // between declaration and root
+        QTest::addColumn<QStringList>("ids");   // empty: refused
+        QTest::addColumn<QString>("message");
+        const QByteArray two = "<trans-unit id=\"10\"><source>Open</source><target>Offnen</target></trans-unit>"
+                               "<trans-unit id=\"x-1\"><source>a&#13;\nb</source></trans-unit>";
+        const QStringList ids{QStringLiteral("10"), QStringLiteral("x-1")};
+        QTest::newRow("usual file") << two << QByteArray() << ids << QString();
+        QTest::newRow("boxes dropped from a source")
+            << "<trans-unit id=\"7000\"><source>1031</source></trans-unit>" + two << QByteArray() << ids << QString();
+        QTest::newRow("declared entity, read whole")
+            << QByteArray("<trans-unit id=\"10\"><source>O&e;</source></trans-unit>"
+                          "<trans-unit id=\"x-1\"><source>s</source></trans-unit>")
+            << QByteArray("<!DOCTYPE xliff [<!ENTITY e \"pen\">]>") << ids << QString();
+        QTest::newRow("ID twice at the end")
+            << two + "<trans-unit id=\"10\"><source>again</source></trans-unit>" << QByteArray() << QStringList()
+            << QStringLiteral(":2: ID \"10\" occurs twice (first at line 1)");
+        QTest::newRow("inline element in a target")
+            << two + "<trans-unit id=\"3\"><source>s</source><target>a<g>b</g></target></trans-unit>" << QByteArray()
+            << QStringList() << QStringLiteral(":2: <trans-unit id=\"3\">: inline element <g> in <target> cannot be held as text");
+    }
+    void xliffSourceOpen()
+    {
+        QFETCH(QByteArray, units);
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, message);
+        const QString name = writeFixtureFile(
+            path(QStringLiteral("source.xlf")),
+            "<?xml version=\"1.0\"?>" + before
+                + "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file target-language=\"de\">"
+                  "<body>"
+                + units + "</body></file></xliff>\n");
+        TranslationSession s;
+        const Result r = s.OpenSource(name);
+        if (ids.isEmpty()) {
+            QVERIFY(!r.ok);
+            QCOMPARE(r.message, name + message);
+            QCOMPARE(s.RecordCount(), 0);
+            return;
+        }
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QStringList got;
+        for (int row = 1; row <= s.RecordCount(); ++row)
+            got << s.Records.CellText(row, ColID);
+        QCOMPARE(got, ids);
+        QCOMPARE(s.Records.CellText(1, ColSource), QStringLiteral("Open"));
+        QCOMPARE(s.Records.CellText(1, ColDest), QString());
+        QCOMPARE(s.SourceCount, 2);
+        QVERIFY(s.Language.id.isEmpty());
+    }
+
     // Saved as PO or XLIFF and merged back: the texts, the boxes and the
     // auto-filled mark come back; the write leaves the marks alone (the file
     // keeps them), and XLIFF names the source file as its original.
