@@ -86,7 +86,7 @@ int runCheck(const QStringList &positional, const CheckOptions &options)
                  .arg(count == 1 ? QStringLiteral("finding") : QStringLiteral("findings"))
                  .arg(records)
                  .arg(TranslationChecks::checkedRecordCount(session.Records)));
-    return findings.empty() ? ExitOk : ExitFailed;
+    return endRun(findings.empty() ? ExitOk : ExitFailed);
 }
 
 } // namespace

@@ -65,6 +65,17 @@ QByteArray helpText();
 // Output in UTF-8 (standard output) or the local encoding (standard error).
 void writeOut(const QByteArray &bytes);
 void writeErr(const QString &text);
+// The run's exit code once standard output is out. Output that could not
+// be written (a full disk, say) fails the run with the system's words: the
+// text it should have held is lost.
+int finishOutput(int code);
+// Ends the process here, with finishOutput(code), while the command's
+// session is still alive: its tens of thousands of strings are not freed
+// one by one when the system takes the memory back whole, which costs more
+// than many a command's own work. Files are written and closed by then.
+// Builds with AddressSanitizer return code instead and tear down as usual,
+// so leak checking still sees every allocation.
+int endRun(int code);
 // "qentra-lang: <reason>" and the usage lines on standard error.
 int usageError(const QString &reason);
 // The message the window would show, on standard error.

@@ -4,7 +4,10 @@
 #include "session/FileForms.h"
 #include "session/TranslationSession.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace Cli {
 
@@ -154,6 +157,35 @@ void writeErr(const QString &text)
 {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int finishOutput(int code)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return code;
+    const QString why = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                   : QStringLiteral("a write to it failed");
+    writeErr(QStringLiteral("qentra-lang: standard output could not be written: ") + why + QLatin1Char('\n'));
+    return ExitFailed;
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QENTRA_TEARDOWN_AT_EXIT 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QENTRA_TEARDOWN_AT_EXIT 1
+#endif
+
+int endRun(int code)
+{
+#ifdef QENTRA_TEARDOWN_AT_EXIT
+    return code;
+#else
+    std::exit(finishOutput(code));
+#endif
 }
 
 int usageError(const QString &reason)

@@ -80,7 +80,7 @@ int runMerge(const QStringList &positional, const MergeOptions &options)
     // What the update did to a PO or XLIFF destination, unit by unit.
     if (!session.LastMergeReport.fileName.isEmpty())
         writeErr(session.LastMergeReport.lines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    return ExitOk;
+    return endRun(ExitOk);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ int runStats(const QStringList &positional)
         return failed(r);
     writeOut((session.SourceStatusText() + QLatin1Char('\n') + session.EmptyDestStatusText() + QLatin1Char('\n'))
                  .toUtf8());
-    return ExitOk;
+    return endRun(ExitOk);
 }
 
 } // namespace

@@ -39,9 +39,8 @@ const Cli::Option *optionOf(const Cli::Command &command, const QString &name)
 
 } // namespace
 
-int main(int argc, char **argv)
+static int run(int argc, char **argv)
 {
-    ignoreFileSizeSignal();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -86,4 +85,10 @@ int main(int argc, char **argv)
         arguments.options[arg].append(args[++i]);
     }
     return command->run(arguments);
+}
+
+int main(int argc, char **argv)
+{
+    ignoreFileSizeSignal();
+    return Cli::finishOutput(run(argc, argv));
 }

@@ -59,6 +59,8 @@ private slots:
     void checkPoDestination();
     void mergeReport_data();
     void mergeReport();
+    void unwritableOutputFails_data();
+    void unwritableOutputFails();
 
 private:
     QTemporaryDir m_dir;
@@ -503,6 +505,37 @@ void TestCli::mergeReport()
         expected << xlf + line;
     QCOMPARE(QString::fromLocal8Bit(r.err), expected.join(u'\n') + u'\n');
     QCOMPARE(QString::fromUtf8(run({"dump", out}).out), dump);
+}
+
+// Standard output that cannot take the text (a full disk) fails the run:
+// the text it should have held is lost, so the run did not do its work.
+void TestCli::unwritableOutputFails_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("dump") << QStringList{"dump", "SRC"};
+    QTest::newRow("dump of a DLL") << QStringList{"dump", "DLL"};
+    QTest::newRow("stats") << QStringList{"stats", "SRC", "DST"};
+    QTest::newRow("help") << QStringList{"--help"};
+}
+
+void TestCli::unwritableOutputFails()
+{
+    QFETCH(QStringList, args);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full on this system");
+    const QString dll = m_dir.filePath(QStringLiteral("full.dll"));
+    if (!QFileInfo::exists(dll))
+        QCOMPARE(run({"merge", m_source, m_dest, "-o", dll}).exitCode, 0);
+    for (QString &a : args)
+        a = a == u"SRC" ? m_source : a == u"DST" ? m_dest : a == u"DLL" ? dll : a;
+    QProcess p;
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(QStringLiteral(QENTRA_LANG_PATH), args);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(p.exitCode() == 1, err.constData());
+    QVERIFY2(err.contains("qentra-lang: standard output could not be written: "), err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
