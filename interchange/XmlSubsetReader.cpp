@@ -16,6 +16,9 @@ const QString XmlnsNamespaceUri = QStringLiteral("http://www.w3.org/2000/xmlns/"
 // More attributes than this in one tag and the reader stops: the duplicate
 // check compares every pair.
 constexpr qsizetype MaxAttributes = 64;
+// Nor more namespace declarations in scope than this: each name is looked up
+// through them, and nesting could otherwise make that quadratic.
+constexpr size_t MaxBindings = 256;
 
 // The ASCII characters of names: 1 may start one, 2 may follow.
 constexpr auto nameClasses = [] {
@@ -455,6 +458,8 @@ XmlSubsetReader::TokenType XmlSubsetReader::readStartTag()
         const QLatin1StringView prefix = isDefault ? QLatin1StringView() : a.qualifiedName.sliced(6);
         if (isPrefixed && (uri.isEmpty() || prefix == QLatin1StringView("xml") || prefix == QLatin1StringView("xmlns")))
             return stop("an illegal namespace declaration");
+        if (m_bindings.size() == MaxBindings)
+            return stop("too many namespace declarations in scope");
         m_bindings.push_back(Binding{prefix, uri.toString(), depth});
         ++m_declarationCount;
     }

@@ -116,6 +116,13 @@ void TestXmlSubset::agreesWithQt_data()
     QTest::newRow("Latin-1 declared")
         << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Head + unit("1", "caf\xE9") + Tail << false;
     QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0x\0/\0>\0", 10) << false;
+    QByteArray nested;
+    for (int i = 0; i < 300; ++i)
+        nested += "<o xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\">";
+    for (int i = 0; i < 300; ++i)
+        nested += "</o>";
+    QTest::newRow("more namespace declarations in scope than the subset takes")
+        << document("<trans-unit id=\"1\"><source>s</source>" + nested + "</trans-unit>") << false;
     QTest::newRow("non-ASCII element name") << document("<\xC3\xA9/>" + unit("1", "a")) << false;
 }
 
