@@ -1,4 +1,5 @@
 #include "interchange/PoFile.h"
+#include "common/FileBytes.h"
 #include "common/WholeFile.h"
 #include "interchange/LanguageCodes.h"
 #include "interchange/PoSyntax.h"
@@ -505,11 +506,11 @@ InterchangeRead readPoFile(const QString &fileName)
     };
 
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, file.errorString()));
+    QByteArray bytes;
+    if (const QString error = readFileBytes(file, bytes); !error.isEmpty())
+        return fail(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, error));
     file.close();
     return readPoBytes(bytes, fileName);
 }

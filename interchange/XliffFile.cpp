@@ -1,10 +1,12 @@
 #include "interchange/XliffFile.h"
+#include "common/FileBytes.h"
 #include "common/WholeFile.h"
 #include "interchange/LanguageCodes.h"
 #include "interchange/XmlSubsetReader.h"
 #include "records/LineBreaks.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -657,10 +659,14 @@ InterchangeRead readXliffBytes(const QByteArray &bytes, const QString &nameForMe
 
 bool readXliffUnits(const QString &fileName, const std::function<void(InterchangeUnit &&)> &take)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe gives its bytes once, to whoever opens it first: it is left
+    // unopened, to the reading that stands.
+    if (!QFileInfo(fileName).isFile())
         return false;
-    const QByteArray bytes = file.readAll();
+    QFile file(fileName);
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !readFileBytes(file, bytes).isEmpty())
+        return false;
     XliffReader<XmlSubsetReader> reader(bytes, fileName);
     reader.takeUnits(take);
     return bool(reader.read().result);
@@ -679,12 +685,17 @@ InterchangeRead XliffReading::readWithQtReader(const QByteArray &bytes, const QS
 InterchangeRead readXliffFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        InterchangeRead out;
+    InterchangeRead out;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         out.result = Result::failure(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()));
         return out;
     }
-    return readXliffBytes(file.readAll(), fileName);
+    QByteArray bytes;
+    if (const QString error = readFileBytes(file, bytes); !error.isEmpty()) {
+        out.result = Result::failure(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, error));
+        return out;
+    }
+    return readXliffBytes(bytes, fileName);
 }
 
 Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)

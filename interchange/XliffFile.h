@@ -25,7 +25,7 @@ InterchangeRead readXliffBytes(const QByteArray &bytes, const QString &nameForMe
 // For a caller that needs each unit once and nothing else of the file (a
 // source open takes IDs and source texts): hands each unit to take as it is
 // read, without building the document; targets are checked but not kept.
-// Only files the fast reader takes whole are read this way. False when the
+// Only regular files the fast reader takes whole are read this way. False when the
 // file is not one of them, or is wrong: the caller undoes what take did and
 // reads the file with readXliffFile, whose answer and message stand.
 bool readXliffUnits(const QString &fileName, const std::function<void(InterchangeUnit &&)> &take);

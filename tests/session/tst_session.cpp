@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
+#include <sys/stat.h>
+
 using namespace TestIo;
 
 class TestSession : public QObject
@@ -290,6 +294,24 @@ private slots:
         QCOMPARE(s.Records.CellText(1, ColDest), QString());
         QCOMPARE(s.SourceCount, 2);
         QVERIFY(s.Language.id.isEmpty());
+
+        // A pipe gives its bytes once, so it is read once, the usual way.
+        const QByteArray fifo = path(QStringLiteral("pipe.xlf")).toLocal8Bit();
+        QFile::remove(QString::fromLocal8Bit(fifo));
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        QFile original(name);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        std::thread writer([&] {
+            QFile out(QString::fromLocal8Bit(fifo));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(bytes);
+        });
+        TranslationSession piped;
+        const Result fromPipe = piped.OpenSource(QString::fromLocal8Bit(fifo));
+        writer.join();
+        QVERIFY2(fromPipe.ok, qPrintable(fromPipe.message));
+        QCOMPARE(piped.RecordCount(), int(ids.size()));
     }
 
     // Saved as PO or XLIFF and merged back: the texts, the boxes and the
