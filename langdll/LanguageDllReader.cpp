@@ -1,4 +1,5 @@
 #include "langdll/LanguageDllReader.h"
+#include "common/Utf8Lines.h"
 #include "langdll/PeImage.h"
 #include "langdll/PeLayout.h"
 #include "langdll/StringTableBlock.h"
@@ -16,6 +17,7 @@
 
 #include <QSysInfo>
 #include <QtEndian>
+#include <sys/mman.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -264,31 +266,34 @@ qsizetype firstNul(const char16_t *units, qsizetype from, qsizetype count)
 class EntryDecoder
 {
 public:
-    EntryDecoder()
+    EntryDecoder() { m_units.resize(StringTable::MaxReadUnits); }
+
+    // The units a reader looks at, at most MaxReadUnits of them. Where the
+    // file's little-endian units can be read as they lie, they are;
+    // otherwise they are copied into the host's order first.
+    QStringView readable(QByteArrayView entry)
     {
-        m_units.resize(StringTable::MaxReadUnits);
-        // Every unit may be a lone LF, which becomes four.
-        m_escaped.resize(4 * StringTable::MaxReadUnits);
+        const qsizetype present = entry.size() / 2;
+        const qsizetype keep = present < StringTable::MaxReadUnits ? present : StringTable::MaxReadUnits;
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && quintptr(entry.data()) % alignof(char16_t) == 0)
+            return QStringView(reinterpret_cast<const char16_t *>(entry.data()), keep);
+        qFromLittleEndian<quint16>(entry.data(), keep, m_units.data());
+        return QStringView(m_units.data(), keep);
     }
 
     QStringView decode(QByteArrayView entry)
     {
-        const qsizetype present = entry.size() / 2;
-        const qsizetype keep = present < StringTable::MaxReadUnits ? present : StringTable::MaxReadUnits;
-        const char16_t *units = nullptr;
-        // Where the file's little-endian units can be read as they lie, they
-        // are; otherwise they are copied into the host's order first.
-        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && quintptr(entry.data()) % alignof(char16_t) == 0) {
-            units = reinterpret_cast<const char16_t *>(entry.data());
-        } else {
-            qFromLittleEndian<quint16>(entry.data(), keep, m_units.data());
-            units = m_units.data();
-        }
+        const QStringView readableUnits = readable(entry);
+        const char16_t *const units = readableUnits.utf16();
+        const qsizetype keep = readableUnits.size();
         // Most texts hold no line break: one pass finds their end.
         const qsizetype stop = firstNulOrLf(units, 0, keep);
         if (stop == keep || units[stop] == 0)
             return QStringView(units, stop);
         const qsizetype n = firstNul(units, stop, keep);
+        // Every unit may be a lone LF, which becomes four.
+        if (m_escaped.empty())
+            m_escaped.resize(4 * StringTable::MaxReadUnits);
         char16_t *out = m_escaped.data();
         qsizetype o = 0;
         for (qsizetype i = 0; i < n; ++i) {
@@ -317,27 +322,37 @@ private:
 // file, whose directories the walk reads from the mapping).
 using BlockBytes = std::function<QByteArrayView(QByteArrayView inImage)>;
 
+// What a walk hands on of each entry: its ID and its stored bytes.
+using EntrySink = std::function<void(int id, QByteArrayView units)>;
+
 // The one walk every string reader shares.
-Result readStrings(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink,
+Result readEntries(QByteArrayView image, const QString &nameForMessage, const EntrySink &sink,
                    const BlockBytes &blockBytes = {}, const std::function<void(qsizetype)> &stringsAtMost = {})
 {
     QString whyNot;
     const auto pe = PeImage::parse(image, &whyNot);
     if (!pe)
         return Result::failure(loadFailure(nameForMessage), whyNot);
-    EntryDecoder decoder;
     walkStringBlocks(*pe, [&](int block, std::uint16_t, QByteArrayView bytes) {
         const int first = (block - 1) * StringTable::SlotsPerBlock;
         StringTable::forEachEntry(blockBytes ? blockBytes(bytes) : bytes, [&](int slot, QByteArrayView units) {
             // An entry that begins with a NUL still counts as a string: its
             // text is empty.
-            sink(first + slot, decoder.decode(units));
+            sink(first + slot, units);
         });
     }, [&stringsAtMost](qsizetype blocks) {
         if (stringsAtMost)
             stringsAtMost(blocks * StringTable::SlotsPerBlock);
     });
     return Result::success();
+}
+
+Result readStrings(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink,
+                   const BlockBytes &blockBytes = {}, const std::function<void(qsizetype)> &stringsAtMost = {})
+{
+    EntryDecoder decoder;
+    return readEntries(image, nameForMessage, [&](int id, QByteArrayView units) { sink(id, decoder.decode(units)); },
+                       blockBytes, stringsAtMost);
 }
 
 // Reads the blocks of a mapped file through a buffer of its own, a chunk at
@@ -426,12 +441,51 @@ bool forEachStringBlock(QByteArrayView image,
 
 namespace {
 
+// Has the pages of a mapped file's blocks made present a window at a time
+// ahead of the walk, in one call each, instead of faulting them in as they
+// are first read. Only what lies around the blocks is asked for, and no more
+// than a window beyond the bytes of the blocks seen so far, so blocks strewn
+// over a large file do not have all of it read; beyond that, and where the
+// system cannot, the pages fault in as they are read.
+class PopulatedBlocks
+{
+public:
+    PopulatedBlocks(const char *mapped, qint64 size) : m_mapped(mapped), m_size(size) {}
+
+    QByteArrayView operator()(QByteArrayView inImage)
+    {
+#if defined(MADV_POPULATE_READ)
+        const qint64 at = inImage.data() - m_mapped;
+        const qint64 end = at + std::min<qint64>(inImage.size(), StringTable::MaxBlockBytes);
+        m_seen += end - at;
+        if ((at < m_start || end > m_end) && m_populated <= m_seen + WindowBytes) {
+            m_start = at & ~(PageBytes - 1);
+            m_end = std::min(m_size, std::max(end, m_start + WindowBytes));
+            m_populated += m_end - m_start;
+            ::madvise(const_cast<char *>(m_mapped) + m_start, size_t(m_end - m_start), MADV_POPULATE_READ);
+        }
+#endif
+        return inImage;
+    }
+
+private:
+    static constexpr qint64 PageBytes = 4096;
+    static constexpr qint64 WindowBytes = qint64(1) << 20;
+
+    const char *m_mapped;
+    qint64 m_size;
+    qint64 m_start = 0;
+    qint64 m_end = 0;
+    qint64 m_seen = 0;
+    qint64 m_populated = 0;
+};
+
 // How a mapped file's blocks are read: straight from the mapping (fastest
 // when nothing of the strings is kept), or through the reader's own buffer
 // (when a table keeps them, so the module is never resident beside it).
 enum class Blocks { Mapped, Buffered };
 
-Result readFile(const QString &fileName, const StringViewSink &sink,
+Result readFile(const QString &fileName, const EntrySink &sink,
                 const std::function<void(qsizetype)> &stringsAtMost, Blocks blocks)
 {
     const QString fullName = QFileInfo(fileName).absoluteFilePath();
@@ -450,7 +504,9 @@ Result readFile(const QString &fileName, const StringViewSink &sink,
             BlockBytes blockBytes;
             if (blocks == Blocks::Buffered)
                 blockBytes = ChunkedBlocks(file, base);
-            const Result r = readStrings(QByteArrayView(base, qsizetype(size)), fullName, sink, blockBytes,
+            else
+                blockBytes = PopulatedBlocks(base, size);
+            const Result r = readEntries(QByteArrayView(base, qsizetype(size)), fullName, sink, blockBytes,
                                          stringsAtMost);
             file.unmap(mapped);
             return r;
@@ -462,19 +518,49 @@ Result readFile(const QString &fileName, const StringViewSink &sink,
     const QByteArray bytes = file.read(MaxUnmappedRead);
     if (file.error() != QFileDevice::NoError)
         return Result::failure(loadFailure(fullName), QStringLiteral("cannot be read: ") + file.errorString());
-    return readStrings(bytes, fullName, sink, {}, stringsAtMost);
+    return readEntries(bytes, fullName, sink, {}, stringsAtMost);
 }
 
 } // namespace
 
 Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
 {
-    return readFile(fileName, sink, {}, Blocks::Mapped);
+    EntryDecoder decoder;
+    return readFile(fileName, [&](int id, QByteArrayView units) { sink(id, decoder.decode(units)); }, {},
+                    Blocks::Mapped);
+}
+
+Result readLanguageDllLines(const QString &fileName, Utf8Lines &out)
+{
+    // The decoder's rule, with each piece between line breaks converted as
+    // it is found instead of being found first and converted after: a lone
+    // CR stays, a CR LF pair or a lone LF becomes the escape, a NUL ends
+    // the text.
+    EntryDecoder decoder;
+    const auto line = [&](int id, QByteArrayView entry) {
+        const QStringView units = decoder.readable(entry);
+        const qsizetype keep = units.size();
+        out.startLine(id, keep);
+        qsizetype i = 0;
+        while ((i += out.appendUpToBreak(units.sliced(i))) < keep && units[i] != u'\0') {
+            if (units[i] == u'\r' && (i + 1 == keep || units[i + 1] != u'\n')) {
+                out.append(units.sliced(i++, 1));
+                continue;
+            }
+            out.append(LineBreaks::Escaped);
+            i += units[i] == u'\r' ? 2 : 1;
+        }
+        out.endLine();
+    };
+    return readFile(fileName, line, {}, Blocks::Mapped);
 }
 
 Result readLanguageDll(const QString &fileName, const StringSink &sink)
 {
-    return readFile(fileName, copyingInto(sink), {}, Blocks::Buffered);
+    EntryDecoder decoder;
+    const StringViewSink copying = copyingInto(sink);
+    return readFile(fileName, [&](int id, QByteArrayView units) { copying(id, decoder.decode(units)); }, {},
+                    Blocks::Buffered);
 }
 
 Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes,
@@ -498,5 +584,7 @@ Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &
         if (isSource)
             table.reserve(int(std::min<qsizetype>(strings, StringTable::MaxId + 1)) + table.RecordCount());
     };
-    return readFile(fileName, add, reserve, Blocks::Buffered);
+    EntryDecoder decoder;
+    return readFile(fileName, [&](int id, QByteArrayView units) { add(id, decoder.decode(units)); }, reserve,
+                    Blocks::Buffered);
 }
