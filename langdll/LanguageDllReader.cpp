@@ -17,7 +17,6 @@
 
 #include <QSysInfo>
 #include <QtEndian>
-#include <sys/mman.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -441,45 +440,6 @@ bool forEachStringBlock(QByteArrayView image,
 
 namespace {
 
-// Has the pages of a mapped file's blocks made present a window at a time
-// ahead of the walk, in one call each, instead of faulting them in as they
-// are first read. Only what lies around the blocks is asked for, and no more
-// than a window beyond the bytes of the blocks seen so far, so blocks strewn
-// over a large file do not have all of it read; beyond that, and where the
-// system cannot, the pages fault in as they are read.
-class PopulatedBlocks
-{
-public:
-    PopulatedBlocks(const char *mapped, qint64 size) : m_mapped(mapped), m_size(size) {}
-
-    QByteArrayView operator()(QByteArrayView inImage)
-    {
-#if defined(MADV_POPULATE_READ)
-        const qint64 at = inImage.data() - m_mapped;
-        const qint64 end = at + std::min<qint64>(inImage.size(), StringTable::MaxBlockBytes);
-        m_seen += end - at;
-        if ((at < m_start || end > m_end) && m_populated <= m_seen + WindowBytes) {
-            m_start = at & ~(PageBytes - 1);
-            m_end = std::min(m_size, std::max(end, m_start + WindowBytes));
-            m_populated += m_end - m_start;
-            ::madvise(const_cast<char *>(m_mapped) + m_start, size_t(m_end - m_start), MADV_POPULATE_READ);
-        }
-#endif
-        return inImage;
-    }
-
-private:
-    static constexpr qint64 PageBytes = 4096;
-    static constexpr qint64 WindowBytes = qint64(1) << 20;
-
-    const char *m_mapped;
-    qint64 m_size;
-    qint64 m_start = 0;
-    qint64 m_end = 0;
-    qint64 m_seen = 0;
-    qint64 m_populated = 0;
-};
-
 // How a mapped file's blocks are read: straight from the mapping (fastest
 // when nothing of the strings is kept), or through the reader's own buffer
 // (when a table keeps them, so the module is never resident beside it).
@@ -504,8 +464,6 @@ Result readFile(const QString &fileName, const EntrySink &sink,
             BlockBytes blockBytes;
             if (blocks == Blocks::Buffered)
                 blockBytes = ChunkedBlocks(file, base);
-            else
-                blockBytes = PopulatedBlocks(base, size);
             const Result r = readEntries(QByteArrayView(base, qsizetype(size)), fullName, sink, blockBytes,
                                          stringsAtMost);
             file.unmap(mapped);
