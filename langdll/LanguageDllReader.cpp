@@ -295,18 +295,19 @@ public:
             m_escaped.resize(4 * StringTable::MaxReadUnits);
         char16_t *out = m_escaped.data();
         qsizetype o = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = units[i];
-            const bool pair = u == u'\r' && i + 1 < n && units[i + 1] == u'\n';
-            if (pair || u == u'\n') {
-                out[o++] = u'\\';
-                out[o++] = u'r';
-                out[o++] = u'\\';
-                out[o++] = u'n';
-                i += pair ? 1 : 0;
-            } else {
-                out[o++] = u;
-            }
+        // From LF to LF: the units between go over as they are, but for a
+        // CR just before the LF, which pairs with it.
+        for (qsizetype from = 0, lf = stop;; lf = firstNulOrLf(units, from, n)) {
+            const qsizetype runEnd = lf > from && lf < n && units[lf - 1] == u'\r' ? lf - 1 : lf;
+            std::memcpy(out + o, units + from, size_t(runEnd - from) * sizeof(char16_t));
+            o += runEnd - from;
+            if (lf == n)
+                break;
+            out[o++] = u'\\';
+            out[o++] = u'r';
+            out[o++] = u'\\';
+            out[o++] = u'n';
+            from = lf + 1;
         }
         return QStringView(out, o);
     }
