@@ -20,21 +20,18 @@ constexpr qsizetype MaxBytesPerUnit = 3;
 enum class Stop { Never, AtBreak };
 
 #if defined(__SSE2__)
-// All ones in the lanes of the units the block copy takes as one byte each:
-// ASCII, and when stopping at breaks only U+000E to U+007F, which leaves NUL,
-// LF and CR out (the few other controls below take the unit-by-unit path,
-// which converts them the same).
+// Bytes packed from units with unsigned saturation (a unit above 0xFF
+// becomes 0xFF, one of 0x8000 or more 0x00) that are the unit's whole UTF-8:
+// all ones where the byte, taken as signed, is above 0 (above 13 when
+// stopping at breaks). So everything from 0x80 up, NUL, and with breaks LF,
+// CR and the other controls below U+000E take the unit-by-unit path, which
+// converts all but the breaks the same.
 template <Stop S>
-__m128i oneByteLanes(__m128i units)
+__m128i oneByteLanes(__m128i packed)
 {
-    if constexpr (S == Stop::Never)
-        return _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
-    const __m128i fromFirst = _mm_sub_epi16(units, _mm_set1_epi16(0x0E));
-    return _mm_cmpeq_epi16(_mm_subs_epu16(fromFirst, _mm_set1_epi16(0x7F - 0x0E)), _mm_setzero_si128());
+    return _mm_cmpgt_epi8(packed, _mm_set1_epi8(S == Stop::Never ? 0 : 0x0D));
 }
-#endif
 
-#if defined(__SSE2__)
 // The sixteen units from u packed into bytes at out (exact for the units
 // below 0x100), and a bit for each that is one byte of UTF-8 by itself.
 template <Stop S>
@@ -42,8 +39,9 @@ unsigned packSixteen(char *out, const char16_t *u)
 {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(low, high));
-    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(oneByteLanes<S>(low), oneByteLanes<S>(high))));
+    const __m128i packed = _mm_packus_epi16(low, high);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), packed);
+    return unsigned(_mm_movemask_epi8(oneByteLanes<S>(packed)));
 }
 #endif
 
@@ -92,9 +90,9 @@ const char16_t *appendUtf8(char *&out, const char16_t *u, const char16_t *const 
                 break;
         } else if (left >= 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
-            const unsigned single
-                = unsigned(_mm_movemask_epi8(_mm_packs_epi16(oneByteLanes<S>(units), _mm_setzero_si128())));
+            const __m128i packed = _mm_packus_epi16(units, units);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), packed);
+            const unsigned single = unsigned(_mm_movemask_epi8(oneByteLanes<S>(packed))) & 0xFF;
             const int n = std::countr_one(single);
             u += n;
             out += n;
@@ -198,21 +196,35 @@ qsizetype Utf8Lines::appendUpToBreak(QStringView text)
 void Utf8Lines::startLine(int id, qsizetype textUnits)
 {
     // Eleven bytes hold any int in decimal with its sign, plus TAB and LF.
-    makeRoom(13 + 4 * textUnits);
-    char digits[11];
-    int n = 0;
-    unsigned v = id < 0 ? 0u - unsigned(id) : unsigned(id);
-    do {
-        digits[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
+    const qsizetype room = 13 + 4 * textUnits;
+    if (m_used + room > qsizetype(m_buffer.size()))
+        makeRoom(room);
+    // The digits are counted first, then written from the right, two at a
+    // time, straight into the line.
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
     char *out = m_buffer.data() + m_used;
     if (id < 0)
         *out++ = '-';
-    while (n > 0)
-        *out++ = digits[--n];
-    *out++ = '\t';
-    m_used = out - m_buffer.data();
+    unsigned v = id < 0 ? 0u - unsigned(id) : unsigned(id);
+    int count = 1;
+    for (unsigned bound = 10; count < 10 && v >= bound; bound *= 10)
+        ++count;
+    char *d = out + count;
+    *d = '\t';
+    while (v >= 100) {
+        d -= 2;
+        std::memcpy(d, Pairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        d -= 2;
+        std::memcpy(d, Pairs + 2 * v, 2);
+    } else {
+        *--d = char('0' + v);
+    }
+    m_used = out + count + 1 - m_buffer.data();
 }
 
 void Utf8Lines::endLine()
