@@ -225,10 +225,22 @@ qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
 {
     qsizetype i = from;
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    // Sixteen units packed into bytes with signed saturation: NUL and LF stay
+    // themselves, and no other unit becomes either (0x80 to 0x7FFF become
+    // 0x7F, 0x8000 to 0xFF7F become 0x80, the rest their low byte, which is
+    // 0x80 or more).
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= count; i += 16) {
+        const __m128i packed = _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i + 8)));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(packed, _mm_setzero_si128()), _mm_cmpeq_epi8(packed, lf));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + std::countr_zero(unsigned(mask));
+    }
     for (; i + 8 <= count; i += 8) {
         const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(eight, _mm_setzero_si128()), _mm_cmpeq_epi16(eight, lf));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(eight, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi16(eight, _mm_set1_epi16(short(u'\n'))));
         if (const int mask = _mm_movemask_epi8(hit))
             return i + std::countr_zero(unsigned(mask)) / 2;
     }

@@ -1006,6 +1006,14 @@ void TestLangDll::everyReadingPathGivesTheSameStrings_data()
         edges.insert(slot, a16.left(slot) + marks[slot % marks.size()] + a16 + b15.left(slot) + marks[(slot + 3) % marks.size()]
                                + b15.left(16 - slot));
     QTest::newRow("marks at the edges of sixteen units") << imageOf({{5, edges}});
+    // Units whose low byte is a NUL or an LF, or that saturate when packed
+    // into bytes, are none of them a text's end or its line break.
+    QMap<int, QString> lowBytes;
+    const QList<char16_t> near = {0xFF0A, 0xFF00, 0x010A, 0x0100, 0x7F0A, 0x800A, 0x8000, 0x7FFF, 0x0080, 0x00FF, 0xFFFF};
+    for (int slot = 0; slot < near.size(); ++slot)
+        lowBytes.insert(slot, QString(slot, u'x') + QChar(near[slot]) + a16 + QChar(near[slot]) + QStringLiteral("\n")
+                                  + b15 + QChar(near[slot]));
+    QTest::newRow("units with a NUL or LF low byte") << imageOf({{7, lowBytes}});
     QTest::newRow("surrogates beside breaks and ends")
         << imageOf({{6, {{0, a16 + QStringLiteral("\xD83D\r\n\xDE00") + a16},
                          {1, a16 + QStringLiteral("\xD83D\n\xDE00") + b15},
