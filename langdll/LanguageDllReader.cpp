@@ -501,29 +501,50 @@ Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
                     Blocks::Mapped);
 }
 
-Result readLanguageDllLines(const QString &fileName, Utf8Lines &out)
+namespace {
+
+// The decoder's rule, with each piece between line breaks converted as it is
+// found instead of being found first and converted after: a lone CR stays,
+// a CR LF pair or a lone LF becomes the escape, a NUL ends the text.
+class LineWriter
 {
-    // The decoder's rule, with each piece between line breaks converted as
-    // it is found instead of being found first and converted after: a lone
-    // CR stays, a CR LF pair or a lone LF becomes the escape, a NUL ends
-    // the text.
-    EntryDecoder decoder;
-    const auto line = [&](int id, QByteArrayView entry) {
-        const QStringView units = decoder.readable(entry);
+public:
+    explicit LineWriter(Utf8Lines &out) : m_out(out) {}
+
+    void operator()(int id, QByteArrayView entry)
+    {
+        const QStringView units = m_decoder.readable(entry);
         const qsizetype keep = units.size();
-        out.startLine(id, keep);
+        m_out.startLine(id, keep);
         qsizetype i = 0;
-        while ((i += out.appendUpToBreak(units.sliced(i))) < keep && units[i] != u'\0') {
+        while ((i += m_out.appendUpToBreak(units.sliced(i))) < keep && units[i] != u'\0') {
             if (units[i] == u'\r' && (i + 1 == keep || units[i + 1] != u'\n')) {
-                out.append(units.sliced(i++, 1));
+                m_out.append(units.sliced(i++, 1));
                 continue;
             }
-            out.append(LineBreaks::Escaped);
+            m_out.append(LineBreaks::Escaped);
             i += units[i] == u'\r' ? 2 : 1;
         }
-        out.endLine();
-    };
-    return readFile(fileName, line, {}, Blocks::Mapped);
+        m_out.endLine();
+    }
+
+private:
+    Utf8Lines &m_out;
+    EntryDecoder m_decoder;
+};
+
+} // namespace
+
+Result readLanguageDllLines(const QString &fileName, Utf8Lines &out)
+{
+    LineWriter line(out);
+    return readFile(fileName, [&line](int id, QByteArrayView entry) { line(id, entry); }, {}, Blocks::Mapped);
+}
+
+Result readLanguageDllBytesLines(QByteArrayView image, const QString &nameForMessage, Utf8Lines &out)
+{
+    LineWriter line(out);
+    return readEntries(image, nameForMessage, [&line](int id, QByteArrayView entry) { line(id, entry); });
 }
 
 Result readLanguageDll(const QString &fileName, const StringSink &sink)

@@ -32,6 +32,7 @@ Result readLanguageDllBytesViews(QByteArrayView image, const QString &nameForMes
 // converted as its end and line breaks are found, so a text is looked at
 // once. A failed read adds no line.
 Result readLanguageDllLines(const QString &fileName, Utf8Lines &out);
+Result readLanguageDllBytesLines(QByteArrayView image, const QString &nameForMessage, Utf8Lines &out);
 
 // A module read into the table the way the window opens it: as the source
 // (one record per string, 7000 and 7001 skipped) or as the destination (all
