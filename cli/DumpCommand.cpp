@@ -4,6 +4,8 @@
 #include "langdll/LanguageDllReader.h"
 #include "session/FileForms.h"
 
+#include <cstdio>
+
 namespace Cli {
 
 const char DumpHelp[] =
@@ -30,6 +32,9 @@ int runDump(const QStringList &positional)
     const QString &fileName = positional[0];
     const FileForm &form = FileForms::forFileName(fileName);
     const bool dll = &form == &FileForms::languageDll();
+    // The blocks are large already: standard output's own buffer would only
+    // split each into two writes.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     Utf8Lines out(stdout, dll ? Utf8Lines::Writes::InBlocks : Utf8Lines::Writes::AtEnd);
     const Result read = dll
         ? readLanguageDllLines(fileName, out)
