@@ -334,11 +334,10 @@ private:
 // file, whose directories the walk reads from the mapping).
 using BlockBytes = std::function<QByteArrayView(QByteArrayView inImage)>;
 
-// What a walk hands on of each entry: its ID and its stored bytes.
-using EntrySink = std::function<void(int id, QByteArrayView units)>;
-
-// The one walk every string reader shares.
-Result readEntries(QByteArrayView image, const QString &nameForMessage, const EntrySink &sink,
+// The one walk every string reader shares; sink(id, units) hears of each
+// entry with its stored bytes.
+template <typename Sink>
+Result readEntries(QByteArrayView image, const QString &nameForMessage, const Sink &sink,
                    const BlockBytes &blockBytes = {}, const std::function<void(qsizetype)> &stringsAtMost = {})
 {
     QString whyNot;
@@ -458,7 +457,8 @@ namespace {
 // (when a table keeps them, so the module is never resident beside it).
 enum class Blocks { Mapped, Buffered };
 
-Result readFile(const QString &fileName, const EntrySink &sink,
+template <typename Sink>
+Result readFile(const QString &fileName, const Sink &sink,
                 const std::function<void(qsizetype)> &stringsAtMost, Blocks blocks)
 {
     const QString fullName = QFileInfo(fileName).absoluteFilePath();
