@@ -4,6 +4,8 @@
 #include "langdll/LanguageDllReader.h"
 #include "session/FileForms.h"
 
+#include <cstdio>
+
 namespace Cli {
 
 const char DumpHelp[] =
@@ -24,15 +26,18 @@ int runDump(const QStringList &positional)
     if (positional.size() != 1)
         return usageError(QStringLiteral("dump takes one FILE"));
     // Lines are converted straight into large blocks. A language DLL's
-    // strings come as views, and its reader fails only before the first
-    // string, so its blocks go out as they fill; other forms print nothing
-    // unless read whole.
+    // strings are converted from the module's own units, and its reader
+    // fails only before the first string, so its blocks go out as they
+    // fill; other forms print nothing unless read whole.
     const QString &fileName = positional[0];
     const FileForm &form = FileForms::forFileName(fileName);
     const bool dll = &form == &FileForms::languageDll();
+    // The blocks are large already: standard output's own buffer would only
+    // split each into two writes.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     Utf8Lines out(stdout, dll ? Utf8Lines::Writes::InBlocks : Utf8Lines::Writes::AtEnd);
     const Result read = dll
-        ? readLanguageDllViews(fileName, [&out](int id, QStringView text) { out.line(id, text); })
+        ? readLanguageDllLines(fileName, out)
         : form.scan(fileName, [&out](const QString &id, const QString &text) { out.line(id, text); });
     if (!read) {
         out.discard();

@@ -1,6 +1,7 @@
 #include "common/Utf8Lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -9,67 +10,133 @@
 
 namespace {
 // Large enough that a 65,536-string module takes a handful of writes.
-constexpr qsizetype BlockSize = qsizetype(1) << 20;
+constexpr qsizetype BlockSize = qsizetype(1) << 16;
 
 // The most bytes one UTF-16 code unit can become (a pair becomes four
 // bytes for two units).
 constexpr qsizetype MaxBytesPerUnit = 3;
 
+// Where a conversion stops early: never, or before the first NUL, LF or CR.
+enum class Stop { Never, AtBreak };
+
+#if defined(__SSE2__)
+// Bytes packed from units with unsigned saturation (a unit above 0xFF
+// becomes 0xFF, one of 0x8000 or more 0x00) that are the unit's whole UTF-8:
+// all ones where the byte, taken as signed, is above 0 (above 13 when
+// stopping at breaks). So everything from 0x80 up, NUL, and with breaks LF,
+// CR and the other controls below U+000E take the unit-by-unit path, which
+// converts all but the breaks the same.
+template <Stop S>
+__m128i oneByteLanes(__m128i packed)
+{
+    return _mm_cmpgt_epi8(packed, _mm_set1_epi8(S == Stop::Never ? 0 : 0x0D));
+}
+
+// The sixteen units from u packed into bytes at out (exact for the units
+// below 0x100), and a bit for each that is one byte of UTF-8 by itself.
+template <Stop S>
+unsigned packSixteen(char *out, const char16_t *u)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + 8));
+    const __m128i packed = _mm_packus_epi16(low, high);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), packed);
+    return unsigned(_mm_movemask_epi8(oneByteLanes<S>(packed)));
+}
+#endif
+
 // UTF-16 to UTF-8 as QString::toUtf8 does it, including its one choice of
 // its own: a surrogate without its partner becomes '?'. Interface texts are
-// mostly ASCII, so eight (or four) units are looked at together while all
-// of them are.
-char *appendUtf8(char *out, QStringView text)
+// mostly ASCII, so sixteen units are packed into bytes together and as many
+// of them kept as lead the block as single bytes; the store may write past
+// them, into room the caller keeps for the rest of the text anyway (at least
+// a byte per unit left). Fewer than sixteen units at the end are packed as
+// the last sixteen of the text when the units before them were single bytes
+// too, which rewrites those bytes as they are. A run of other units is
+// taken unit by unit. Returns where it stopped: the end, or with
+// Stop::AtBreak the first NUL, LF or CR.
+template <Stop S>
+const char16_t *appendUtf8(char *&out, const char16_t *u, const char16_t *const end)
 {
-    const char16_t *u = text.utf16();
-    const char16_t *const end = u + text.size();
+    // How many units just before u became a byte each.
+    qsizetype singles = 0;
     while (u < end) {
 #if defined(__SSE2__)
-        if (end - u >= 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
-            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
-                out += 8;
-                u += 8;
+        const qsizetype left = end - u;
+        if (left >= 16) {
+            _mm_prefetch(reinterpret_cast<const char *>(u) + 1024, _MM_HINT_T0);
+            const unsigned single = packSixteen<S>(out, u);
+            // A step that does not hang on the units just loaded, so the
+            // loads of the next blocks are under way before this one is
+            // looked at.
+            if (single == 0xFFFF) {
+                u += 16;
+                out += 16;
+                singles += 16;
                 continue;
             }
+            const int n = std::countr_one(single);
+            u += n;
+            out += n;
+            singles += n;
+        } else if (singles >= 16 - left) {
+            const int before = int(16 - left);
+            const unsigned single = packSixteen<S>(out - before, end - 16) >> before;
+            const int n = std::countr_one(single);
+            u += n;
+            out += n;
+            singles += n;
+            if (u == end)
+                break;
+        } else if (left >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
+            const __m128i packed = _mm_packus_epi16(units, units);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), packed);
+            const unsigned single = unsigned(_mm_movemask_epi8(oneByteLanes<S>(packed))) & 0xFF;
+            const int n = std::countr_one(single);
+            u += n;
+            out += n;
+            singles += n;
+            if (n == 8)
+                continue;
         }
 #endif
-        if (end - u >= 4) {
-            std::uint64_t word;
-            std::memcpy(&word, u, sizeof word);
-            if ((word & 0xFF80FF80FF80FF80ull) == 0) {
-                out[0] = char(u[0]);
-                out[1] = char(u[1]);
-                out[2] = char(u[2]);
-                out[3] = char(u[3]);
-                out += 4;
-                u += 4;
-                continue;
+        // Unit by unit up to the next ASCII unit after the one that stopped
+        // the block (or to the end). Only ASCII units count as single bytes
+        // for the packing at the end: a '?' is not the unit's low byte.
+        do {
+            const char16_t c = *u;
+            if constexpr (S == Stop::AtBreak) {
+                if (c == 0 || c == u'\n' || c == u'\r')
+                    return u;
             }
-        }
-        const char16_t c = *u++;
-        if (c < 0x80) {
-            *out++ = char(c);
-        } else if (c < 0x800) {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (!QChar::isSurrogate(c)) {
-            *out++ = char(0xE0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && u < end && QChar::isLowSurrogate(*u)) {
-            const char32_t ucs = QChar::surrogateToUcs4(c, *u++);
-            *out++ = char(0xF0 | (ucs >> 18));
-            *out++ = char(0x80 | ((ucs >> 12) & 0x3F));
-            *out++ = char(0x80 | ((ucs >> 6) & 0x3F));
-            *out++ = char(0x80 | (ucs & 0x3F));
-        } else {
-            *out++ = '?';
-        }
+            ++u;
+            if (c < 0x80) {
+                *out++ = char(c);
+                ++singles;
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+                singles = 0;
+            } else if (!QChar::isSurrogate(c)) {
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+                singles = 0;
+            } else if (QChar::isHighSurrogate(c) && u < end && QChar::isLowSurrogate(*u)) {
+                const char32_t ucs = QChar::surrogateToUcs4(c, *u++);
+                *out++ = char(0xF0 | (ucs >> 18));
+                *out++ = char(0x80 | ((ucs >> 12) & 0x3F));
+                *out++ = char(0x80 | ((ucs >> 6) & 0x3F));
+                *out++ = char(0x80 | (ucs & 0x3F));
+                singles = 0;
+            } else {
+                *out++ = '?';
+                singles = 0;
+            }
+        } while (u < end && *u >= 0x80);
     }
-    return out;
+    return u;
 }
 } // namespace
 
@@ -113,29 +180,65 @@ void Utf8Lines::makeRoom(qsizetype bytes)
 
 void Utf8Lines::append(QStringView text)
 {
-    m_used = appendUtf8(m_buffer.data() + m_used, text) - m_buffer.data();
+    char *out = m_buffer.data() + m_used;
+    appendUtf8<Stop::Never>(out, text.utf16(), text.utf16() + text.size());
+    m_used = out - m_buffer.data();
+}
+
+qsizetype Utf8Lines::appendUpToBreak(QStringView text)
+{
+    char *out = m_buffer.data() + m_used;
+    const char16_t *const stop = appendUtf8<Stop::AtBreak>(out, text.utf16(), text.utf16() + text.size());
+    m_used = out - m_buffer.data();
+    return stop - text.utf16();
+}
+
+void Utf8Lines::startLine(int id, qsizetype textUnits)
+{
+    // Eleven bytes hold any int in decimal with its sign, plus TAB and LF.
+    const qsizetype room = 13 + 4 * textUnits;
+    if (m_used + room > qsizetype(m_buffer.size()))
+        makeRoom(room);
+    // The digits are counted first, then written from the right, two at a
+    // time, straight into the line.
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    char *out = m_buffer.data() + m_used;
+    if (id < 0)
+        *out++ = '-';
+    unsigned v = id < 0 ? 0u - unsigned(id) : unsigned(id);
+    int count = 1;
+    for (unsigned bound = 10; count < 10 && v >= bound; bound *= 10)
+        ++count;
+    char *d = out + count;
+    *d = '\t';
+    while (v >= 100) {
+        d -= 2;
+        std::memcpy(d, Pairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        d -= 2;
+        std::memcpy(d, Pairs + 2 * v, 2);
+    } else {
+        *--d = char('0' + v);
+    }
+    m_used = out + count + 1 - m_buffer.data();
+}
+
+void Utf8Lines::endLine()
+{
+    m_buffer[size_t(m_used++)] = '\n';
 }
 
 void Utf8Lines::line(int id, QStringView text)
 {
-    // Eleven bytes hold any int in decimal with its sign, plus TAB and LF.
-    makeRoom(13 + MaxBytesPerUnit * text.size());
-    char digits[11];
-    int n = 0;
-    unsigned v = id < 0 ? 0u - unsigned(id) : unsigned(id);
-    do {
-        digits[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    char *out = m_buffer.data() + m_used;
-    if (id < 0)
-        *out++ = '-';
-    while (n > 0)
-        *out++ = digits[--n];
-    *out++ = '\t';
-    m_used = out - m_buffer.data();
+    // Three bytes per unit are enough for a whole text; startLine's four
+    // are for pieces, where a break of one unit may become four bytes.
+    startLine(id, text.size());
     append(text);
-    m_buffer[size_t(m_used++)] = '\n';
+    endLine();
 }
 
 void Utf8Lines::line(QStringView id, QStringView text)

@@ -21,6 +21,20 @@ public:
 
     void line(int id, QStringView text);
     void line(QStringView id, QStringView text);
+
+    // One line in pieces, for a reader that learns where its text's line
+    // breaks are while converting it, so the text is looked at once:
+    // startLine writes the ID and the TAB and makes room for pieces of at
+    // most four bytes per unit of a text of textUnits units, the pieces
+    // follow, endLine writes the LF. Each piece is converted on its own: a
+    // surrogate at a piece's end has no partner.
+    void startLine(int id, qsizetype textUnits);
+    // Converts the text up to its first NUL, LF or CR, and returns how many
+    // units that is.
+    qsizetype appendUpToBreak(QStringView text);
+    void append(QStringView text);
+    void endLine();
+
     // Writes what is buffered; false once any write has failed.
     bool flush();
     // Drops what is buffered and writes nothing more.
@@ -28,7 +42,6 @@ public:
 
 private:
     void makeRoom(qsizetype bytes);
-    void append(QStringView text);
 
     std::FILE *m_out;
     Writes m_writes;

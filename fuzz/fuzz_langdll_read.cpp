@@ -2,9 +2,13 @@
 // allocation beyond the input, and whatever comes out keeps the promises the
 // reader makes to the record table.
 #include "FuzzSupport.h"
+#include "common/Utf8Lines.h"
 #include "langdll/LanguageDllReader.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -30,5 +34,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(r.message == QStringLiteral("Can't load language DLL: fuzz.dll"), r.message);
         FUZZ_CHECK(!r.reason.isEmpty(), QStringLiteral("a refusal without a reason"));
     }
+
+    // The lines a dump writes straight from the module's units are the UTF-8
+    // of the strings the views give, and the read ends the same way.
+    QByteArray expected;
+    const Result views = readLanguageDllBytesViews(image, QStringLiteral("fuzz.dll"), [&](int id, QStringView text) {
+        expected += QByteArray::number(id) + '\t' + text.toUtf8() + '\n';
+    });
+    char *written = nullptr;
+    size_t writtenSize = 0;
+    std::FILE *memory = open_memstream(&written, &writtenSize);
+    FUZZ_CHECK(memory != nullptr, QStringLiteral("no memory stream"));
+    Result lines;
+    {
+        Utf8Lines out(memory, Utf8Lines::Writes::AtEnd);
+        lines = readLanguageDllBytesLines(image, QStringLiteral("fuzz.dll"), out);
+        if (!lines)
+            out.discard();
+    }
+    std::fclose(memory);
+    const QByteArray got(written, qsizetype(writtenSize));
+    std::free(written);
+    FUZZ_CHECK(lines.ok == views.ok && lines.ok == r.ok, QStringLiteral("the lines read ended otherwise"));
+    FUZZ_CHECK(got == expected, QStringLiteral("lines of %1 bytes, not %2").arg(got.size()).arg(expected.size()));
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "langdll/LanguageDllReader.h"
+#include "common/Utf8Lines.h"
 #include "langdll/PeImage.h"
 #include "langdll/PeLayout.h"
 #include "langdll/StringTableBlock.h"
@@ -224,10 +225,22 @@ qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
 {
     qsizetype i = from;
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    // Sixteen units packed into bytes with signed saturation: NUL and LF stay
+    // themselves, and no other unit becomes either (0x80 to 0x7FFF become
+    // 0x7F, 0x8000 to 0xFF7F become 0x80, the rest their low byte, which is
+    // 0x80 or more).
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= count; i += 16) {
+        const __m128i packed = _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i + 8)));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(packed, _mm_setzero_si128()), _mm_cmpeq_epi8(packed, lf));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + std::countr_zero(unsigned(mask));
+    }
     for (; i + 8 <= count; i += 8) {
         const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(eight, _mm_setzero_si128()), _mm_cmpeq_epi16(eight, lf));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(eight, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi16(eight, _mm_set1_epi16(short(u'\n'))));
         if (const int mask = _mm_movemask_epi8(hit))
             return i + std::countr_zero(unsigned(mask)) / 2;
     }
@@ -264,45 +277,49 @@ qsizetype firstNul(const char16_t *units, qsizetype from, qsizetype count)
 class EntryDecoder
 {
 public:
-    EntryDecoder()
+    EntryDecoder() { m_units.resize(StringTable::MaxReadUnits); }
+
+    // The units a reader looks at, at most MaxReadUnits of them. Where the
+    // file's little-endian units can be read as they lie, they are;
+    // otherwise they are copied into the host's order first.
+    QStringView readable(QByteArrayView entry)
     {
-        m_units.resize(StringTable::MaxReadUnits);
-        // Every unit may be a lone LF, which becomes four.
-        m_escaped.resize(4 * StringTable::MaxReadUnits);
+        const qsizetype present = entry.size() / 2;
+        const qsizetype keep = present < StringTable::MaxReadUnits ? present : StringTable::MaxReadUnits;
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && quintptr(entry.data()) % alignof(char16_t) == 0)
+            return QStringView(reinterpret_cast<const char16_t *>(entry.data()), keep);
+        qFromLittleEndian<quint16>(entry.data(), keep, m_units.data());
+        return QStringView(m_units.data(), keep);
     }
 
     QStringView decode(QByteArrayView entry)
     {
-        const qsizetype present = entry.size() / 2;
-        const qsizetype keep = present < StringTable::MaxReadUnits ? present : StringTable::MaxReadUnits;
-        const char16_t *units = nullptr;
-        // Where the file's little-endian units can be read as they lie, they
-        // are; otherwise they are copied into the host's order first.
-        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && quintptr(entry.data()) % alignof(char16_t) == 0) {
-            units = reinterpret_cast<const char16_t *>(entry.data());
-        } else {
-            qFromLittleEndian<quint16>(entry.data(), keep, m_units.data());
-            units = m_units.data();
-        }
+        const QStringView readableUnits = readable(entry);
+        const char16_t *const units = readableUnits.utf16();
+        const qsizetype keep = readableUnits.size();
         // Most texts hold no line break: one pass finds their end.
         const qsizetype stop = firstNulOrLf(units, 0, keep);
         if (stop == keep || units[stop] == 0)
             return QStringView(units, stop);
         const qsizetype n = firstNul(units, stop, keep);
+        // Every unit may be a lone LF, which becomes four.
+        if (m_escaped.empty())
+            m_escaped.resize(4 * StringTable::MaxReadUnits);
         char16_t *out = m_escaped.data();
         qsizetype o = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = units[i];
-            const bool pair = u == u'\r' && i + 1 < n && units[i + 1] == u'\n';
-            if (pair || u == u'\n') {
-                out[o++] = u'\\';
-                out[o++] = u'r';
-                out[o++] = u'\\';
-                out[o++] = u'n';
-                i += pair ? 1 : 0;
-            } else {
-                out[o++] = u;
-            }
+        // From LF to LF: the units between go over as they are, but for a
+        // CR just before the LF, which pairs with it.
+        for (qsizetype from = 0, lf = stop;; lf = firstNulOrLf(units, from, n)) {
+            const qsizetype runEnd = lf > from && lf < n && units[lf - 1] == u'\r' ? lf - 1 : lf;
+            std::memcpy(out + o, units + from, size_t(runEnd - from) * sizeof(char16_t));
+            o += runEnd - from;
+            if (lf == n)
+                break;
+            out[o++] = u'\\';
+            out[o++] = u'r';
+            out[o++] = u'\\';
+            out[o++] = u'n';
+            from = lf + 1;
         }
         return QStringView(out, o);
     }
@@ -317,27 +334,36 @@ private:
 // file, whose directories the walk reads from the mapping).
 using BlockBytes = std::function<QByteArrayView(QByteArrayView inImage)>;
 
-// The one walk every string reader shares.
-Result readStrings(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink,
+// The one walk every string reader shares; sink(id, units) hears of each
+// entry with its stored bytes.
+template <typename Sink>
+Result readEntries(QByteArrayView image, const QString &nameForMessage, const Sink &sink,
                    const BlockBytes &blockBytes = {}, const std::function<void(qsizetype)> &stringsAtMost = {})
 {
     QString whyNot;
     const auto pe = PeImage::parse(image, &whyNot);
     if (!pe)
         return Result::failure(loadFailure(nameForMessage), whyNot);
-    EntryDecoder decoder;
     walkStringBlocks(*pe, [&](int block, std::uint16_t, QByteArrayView bytes) {
         const int first = (block - 1) * StringTable::SlotsPerBlock;
         StringTable::forEachEntry(blockBytes ? blockBytes(bytes) : bytes, [&](int slot, QByteArrayView units) {
             // An entry that begins with a NUL still counts as a string: its
             // text is empty.
-            sink(first + slot, decoder.decode(units));
+            sink(first + slot, units);
         });
     }, [&stringsAtMost](qsizetype blocks) {
         if (stringsAtMost)
             stringsAtMost(blocks * StringTable::SlotsPerBlock);
     });
     return Result::success();
+}
+
+Result readStrings(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink,
+                   const BlockBytes &blockBytes = {}, const std::function<void(qsizetype)> &stringsAtMost = {})
+{
+    EntryDecoder decoder;
+    return readEntries(image, nameForMessage, [&](int id, QByteArrayView units) { sink(id, decoder.decode(units)); },
+                       blockBytes, stringsAtMost);
 }
 
 // Reads the blocks of a mapped file through a buffer of its own, a chunk at
@@ -431,7 +457,8 @@ namespace {
 // (when a table keeps them, so the module is never resident beside it).
 enum class Blocks { Mapped, Buffered };
 
-Result readFile(const QString &fileName, const StringViewSink &sink,
+template <typename Sink>
+Result readFile(const QString &fileName, const Sink &sink,
                 const std::function<void(qsizetype)> &stringsAtMost, Blocks blocks)
 {
     const QString fullName = QFileInfo(fileName).absoluteFilePath();
@@ -450,7 +477,7 @@ Result readFile(const QString &fileName, const StringViewSink &sink,
             BlockBytes blockBytes;
             if (blocks == Blocks::Buffered)
                 blockBytes = ChunkedBlocks(file, base);
-            const Result r = readStrings(QByteArrayView(base, qsizetype(size)), fullName, sink, blockBytes,
+            const Result r = readEntries(QByteArrayView(base, qsizetype(size)), fullName, sink, blockBytes,
                                          stringsAtMost);
             file.unmap(mapped);
             return r;
@@ -462,19 +489,70 @@ Result readFile(const QString &fileName, const StringViewSink &sink,
     const QByteArray bytes = file.read(MaxUnmappedRead);
     if (file.error() != QFileDevice::NoError)
         return Result::failure(loadFailure(fullName), QStringLiteral("cannot be read: ") + file.errorString());
-    return readStrings(bytes, fullName, sink, {}, stringsAtMost);
+    return readEntries(bytes, fullName, sink, {}, stringsAtMost);
 }
 
 } // namespace
 
 Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink)
 {
-    return readFile(fileName, sink, {}, Blocks::Mapped);
+    EntryDecoder decoder;
+    return readFile(fileName, [&](int id, QByteArrayView units) { sink(id, decoder.decode(units)); }, {},
+                    Blocks::Mapped);
+}
+
+namespace {
+
+// The decoder's rule, with each piece between line breaks converted as it is
+// found instead of being found first and converted after: a lone CR stays,
+// a CR LF pair or a lone LF becomes the escape, a NUL ends the text.
+class LineWriter
+{
+public:
+    explicit LineWriter(Utf8Lines &out) : m_out(out) {}
+
+    void operator()(int id, QByteArrayView entry)
+    {
+        const QStringView units = m_decoder.readable(entry);
+        const qsizetype keep = units.size();
+        m_out.startLine(id, keep);
+        qsizetype i = 0;
+        while ((i += m_out.appendUpToBreak(units.sliced(i))) < keep && units[i] != u'\0') {
+            if (units[i] == u'\r' && (i + 1 == keep || units[i + 1] != u'\n')) {
+                m_out.append(units.sliced(i++, 1));
+                continue;
+            }
+            m_out.append(LineBreaks::Escaped);
+            i += units[i] == u'\r' ? 2 : 1;
+        }
+        m_out.endLine();
+    }
+
+private:
+    Utf8Lines &m_out;
+    EntryDecoder m_decoder;
+};
+
+} // namespace
+
+Result readLanguageDllLines(const QString &fileName, Utf8Lines &out)
+{
+    LineWriter line(out);
+    return readFile(fileName, [&line](int id, QByteArrayView entry) { line(id, entry); }, {}, Blocks::Mapped);
+}
+
+Result readLanguageDllBytesLines(QByteArrayView image, const QString &nameForMessage, Utf8Lines &out)
+{
+    LineWriter line(out);
+    return readEntries(image, nameForMessage, [&line](int id, QByteArrayView entry) { line(id, entry); });
 }
 
 Result readLanguageDll(const QString &fileName, const StringSink &sink)
 {
-    return readFile(fileName, copyingInto(sink), {}, Blocks::Buffered);
+    EntryDecoder decoder;
+    const StringViewSink copying = copyingInto(sink);
+    return readFile(fileName, [&](int id, QByteArrayView units) { copying(id, decoder.decode(units)); }, {},
+                    Blocks::Buffered);
 }
 
 Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes,
@@ -498,5 +576,7 @@ Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &
         if (isSource)
             table.reserve(int(std::min<qsizetype>(strings, StringTable::MaxId + 1)) + table.RecordCount());
     };
-    return readFile(fileName, add, reserve, Blocks::Buffered);
+    EntryDecoder decoder;
+    return readFile(fileName, [&](int id, QByteArrayView units) { add(id, decoder.decode(units)); }, reserve,
+                    Blocks::Buffered);
 }

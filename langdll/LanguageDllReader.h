@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class Utf8Lines;
+
 // Reads the string tables of a language DLL without running anything of it.
 // Strings go to the sink as (decimal ID, text with line breaks escaped), in
 // ascending block order and slot order; empty entries are skipped.
@@ -25,6 +27,12 @@ Result readLanguageDllBytes(QByteArrayView image, const QString &nameForMessage,
 using StringViewSink = std::function<void(int id, QStringView text)>;
 Result readLanguageDllViews(const QString &fileName, const StringViewSink &sink);
 Result readLanguageDllBytesViews(QByteArrayView image, const QString &nameForMessage, const StringViewSink &sink);
+
+// The same strings as lines of out (its line(id, text) of each view), each
+// converted as its end and line breaks are found, so a text is looked at
+// once. A failed read adds no line.
+Result readLanguageDllLines(const QString &fileName, Utf8Lines &out);
+Result readLanguageDllBytesLines(QByteArrayView image, const QString &nameForMessage, Utf8Lines &out);
 
 // A module read into the table the way the window opens it: as the source
 // (one record per string, 7000 and 7001 skipped) or as the destination (all

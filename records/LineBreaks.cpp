@@ -1,5 +1,8 @@
 #include "records/LineBreaks.h"
 
+#include <bit>
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -25,36 +28,61 @@ QString escapeCrLf(const QString &text)
 
 namespace {
 
-// Whether a text holds a backslash; texts are short and most hold none, so
-// eight units are looked at together where the platform can.
-bool holdsBackslash(QStringView text)
+// Where the first backslash at or after from is, or n when there is none;
+// texts are short and most hold none, so eight units are looked at together
+// where the platform can.
+qsizetype nextBackslash(const char16_t *u, qsizetype from, qsizetype n)
 {
-    const char16_t *u = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
+    qsizetype i = from;
 #if defined(__SSE2__)
     const __m128i backslash = _mm_set1_epi16(short(u'\\'));
     for (; i + 8 <= n; i += 8) {
         const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, backslash)) != 0)
-            return true;
+        if (const int hit = _mm_movemask_epi8(_mm_cmpeq_epi16(eight, backslash)))
+            return i + std::countr_zero(unsigned(hit)) / 2;
     }
 #endif
     for (; i < n; ++i)
         if (u[i] == u'\\')
-            return true;
-    return false;
+            return i;
+    return n;
 }
 
 } // namespace
 
 QString restoreForDll(const QString &text)
 {
-    if (!holdsBackslash(text))
+    const char16_t *const in = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    qsizetype at = nextBackslash(in, 0, n);
+    if (at == n)
         return text;
-    QString out = text;
-    out.replace(Escaped, QStringLiteral("\r\n"));
-    out.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    // One pass from left to right gives what replacing every escape and then
+    // every backslash-n gives: an escape is looked for first at each
+    // backslash, so its own backslash-n goes with it, and neither CR LF nor
+    // LF makes a new backslash-n with what stands around it. The runs between
+    // backslashes go over whole.
+    QString out(n, Qt::Uninitialized);
+    char16_t *const o = reinterpret_cast<char16_t *>(out.data());
+    std::memcpy(o, in, size_t(at) * sizeof(char16_t));
+    qsizetype k = at;
+    while (at < n) {
+        qsizetype next = at + 1;
+        if (at + 3 < n && in[at + 1] == u'r' && in[at + 2] == u'\\' && in[at + 3] == u'n') {
+            o[k++] = u'\r';
+            o[k++] = u'\n';
+            next = at + 4;
+        } else if (at + 1 < n && in[at + 1] == u'n') {
+            o[k++] = u'\n';
+            next = at + 2;
+        } else {
+            o[k++] = u'\\';
+        }
+        at = nextBackslash(in, next, n);
+        std::memcpy(o + k, in + next, size_t(at - next) * sizeof(char16_t));
+        k += at - next;
+    }
+    out.truncate(k);
     return out;
 }
 

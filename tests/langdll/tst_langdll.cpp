@@ -953,6 +953,19 @@ QStringList referenceStrings(const QByteArray &image)
     return lines;
 }
 
+// What was written to a temporary file, which is closed.
+QByteArray contentsOf(std::FILE *file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray got;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        got.append(chunk, qsizetype(n));
+    std::fclose(file);
+    return got;
+}
+
 // An image of one block per entry of blocks (block number, texts by slot).
 QByteArray imageOf(const QList<std::pair<int, QMap<int, QString>>> &blocks)
 {
@@ -980,6 +993,36 @@ void TestLangDll::everyReadingPathGivesTheSameStrings_data()
         << imageOf({{3, {{0, longLfCut}, {1, QString(9000, u'q')}, {2, QString(7999, u'\n')}}}});
     QTest::newRow("units of every length class")
         << imageOf({{4, {{0, QStringLiteral("\u00FC\u20AC\U0001F600\xD800\xDC00")}, {1, QString(17, u'z')}}}});
+    // Texts long enough for the conversion's blocks of sixteen units, with
+    // a break, a NUL or a unit of more than one byte just before, at and
+    // after a block's edge, and surrogates beside line breaks.
+    QMap<int, QString> edges;
+    const QString a16(16, u'a');
+    const QString b15(15, u'b');
+    const QList<QString> marks = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                                  QStringLiteral("\t"), QStringLiteral("\u00E9"), QStringLiteral("\u0100"),
+                                  QStringLiteral("\xDC00"), QStringLiteral("\x7F\x80")};
+    for (int slot = 0; slot < 16; ++slot)
+        edges.insert(slot, a16.left(slot) + marks[slot % marks.size()] + a16 + b15.left(slot) + marks[(slot + 3) % marks.size()]
+                               + b15.left(16 - slot));
+    QTest::newRow("marks at the edges of sixteen units") << imageOf({{5, edges}});
+    // Units whose low byte is a NUL or an LF, or that saturate when packed
+    // into bytes, are none of them a text's end or its line break.
+    QMap<int, QString> lowBytes;
+    const QList<char16_t> near = {0xFF0A, 0xFF00, 0x010A, 0x0100, 0x7F0A, 0x800A, 0x8000, 0x7FFF, 0x0080, 0x00FF, 0xFFFF};
+    for (int slot = 0; slot < near.size(); ++slot)
+        lowBytes.insert(slot, QString(slot, u'x') + QChar(near[slot]) + a16 + QChar(near[slot]) + QStringLiteral("\n")
+                                  + b15 + QChar(near[slot]));
+    QTest::newRow("units with a NUL or LF low byte") << imageOf({{7, lowBytes}});
+    QTest::newRow("surrogates beside breaks and ends")
+        << imageOf({{6, {{0, a16 + QStringLiteral("\xD83D\r\n\xDE00") + a16},
+                         {1, a16 + QStringLiteral("\xD83D\n\xDE00") + b15},
+                         {2, a16 + QStringLiteral("\xD83D\r\xDE00x")},
+                         {3, a16 + QString(1, QChar(0xD83D)) + QString(1, QChar(0)) + QStringLiteral("\xDE00")},
+                         {4, a16 + QStringLiteral("\xD83D")},
+                         {5, QStringLiteral("\xDE00") + b15.left(3)},
+                         {6, a16 + QStringLiteral("\xD800") + b15.left(3)},
+                         {7, QString(7998, u'c') + QStringLiteral("\U0001F600")}}}});
 
     // Blocks far larger than the reader's chunk, read backwards through the
     // file: block 1's data lies behind block 2's.
@@ -1041,6 +1084,24 @@ void TestLangDll::everyReadingPathGivesTheSameStrings()
     QCOMPARE(bytesViews, expected);
     QCOMPARE(fileStrings, expected);
     QCOMPARE(fileViews, expected);
+
+    // The lines converted straight from the module's units are the UTF-8 of
+    // those strings, whether written as blocks fill or at the end.
+    QByteArray expectedLines;
+    for (const QString &line : expected)
+        expectedLines += line.toUtf8() + '\n';
+    for (Utf8Lines::Writes writes : {Utf8Lines::Writes::InBlocks, Utf8Lines::Writes::AtEnd}) {
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        {
+            Utf8Lines out(file, writes);
+            QVERIFY(readLanguageDllLines(path, out).ok);
+            QVERIFY(out.flush());
+        }
+        const QByteArray lines = contentsOf(file);
+        QCOMPARE(QString::fromUtf8(lines).split(QLatin1Char('\n')), QString::fromUtf8(expectedLines).split(QLatin1Char('\n')));
+        QVERIFY(lines == expectedLines);
+    }
 }
 
 void TestLangDll::readIntoTableAsAddLanguageString_data()
@@ -1114,6 +1175,15 @@ void TestLangDll::dumpLinesAreTheUtf8OfEachText_data()
     QTest::newRow("a high surrogate before another unit") << QStringLiteral("\xD83Dx\xD83D\xD83D\xDE00");
     QTest::newRow("a low surrogate alone") << QStringLiteral("\xDE00" "abcdefghij" "\xDE00");
     QTest::newRow("NUL and controls") << QString::fromUtf16(u"a\0b\tc\rd\x7F\x80", 9);
+    // One other unit at each place of a text of two blocks and a bit: the
+    // ASCII around it is packed sixteen units at a time, the end overlapping
+    // units already converted.
+    const QList<QString> others = {QStringLiteral("\u00E9"), QStringLiteral("\xDC00"), QStringLiteral("\u0100"),
+                                   QStringLiteral("\u20AC"), QStringLiteral("\U0001F600"), QStringLiteral("\xD800")};
+    for (int at : {0, 1, 7, 8, 14, 15, 16, 17, 23, 24, 30, 31, 32, 33})
+        QTest::addRow("one other unit at %d of 34", at)
+            << QString(at, u'm') + others[at % others.size()] + QString(33 - at, u'n');
+    QTest::newRow("controls and DEL among ASCII") << QString::fromUtf16(u"abcdefgh\x01\x0D\x0E\x1Fijklmnopqrstuvwx\x7Fyz", 30);
     QTest::newRow("longer than an output block") << QString(700000, u'\u00E9') + QStringLiteral("end");
 }
 
@@ -1135,13 +1205,7 @@ void TestLangDll::dumpLinesAreTheUtf8OfEachText()
             out.line(-5, text);
             out.discard();
         }
-        std::fflush(file);
-        std::rewind(file);
-        QByteArray got;
-        char chunk[65536];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-            got.append(chunk, qsizetype(n));
-        std::fclose(file);
+        const QByteArray got = contentsOf(file);
         QCOMPARE(got.size(), 2 * line.size());
         QVERIFY(got == line + line);
     }

@@ -15,6 +15,8 @@ private slots:
     void lookupByIdText();
     void lineBreaks_data();
     void lineBreaks();
+    void restoreIsBothReplacesInTurn_data();
+    void restoreIsBothReplacesInTurn();
     void memoRoundTrip_data();
     void memoRoundTrip();
     void memoBreakKinds_data();
@@ -160,6 +162,38 @@ void TestRecordTable::lineBreaks()
     QCOMPARE(LineBreaks::escapeFromDll(in), fromDll);
     QCOMPARE(LineBreaks::escapeCrLf(in), crLfOnly);
     QCOMPARE(LineBreaks::restoreForDll(in), toDll);
+}
+
+void TestRecordTable::restoreIsBothReplacesInTurn_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString E = "\\r\\n";
+    QTest::newRow("no backslash") << QString("plain text of more than eight units");
+    QTest::newRow("escape alone") << E;
+    QTest::newRow("backslash-n alone") << QString("\\n");
+    QTest::newRow("backslash before an escape") << ("\\" + E);
+    QTest::newRow("backslash-r before an escape") << ("\\r" + E);
+    QTest::newRow("escape then n") << (E + "n");
+    QTest::newRow("backslash-n then escape") << ("\\n" + E);
+    QTest::newRow("two backslashes then n") << QString("\\\\n");
+    QTest::newRow("an escape cut after its second backslash") << QString("a\\r\\");
+    QTest::newRow("an escape cut after its r") << QString("a\\r");
+    QTest::newRow("a backslash at the end") << QString("a\\");
+    QTest::newRow("lone backslash-r") << QString("\\r and \\t");
+    QTest::newRow("escapes at block edges")
+        << (QString(7, u'a') + E + QString(8, u'b') + E + E + QString(15, u'c') + "\\n\\" + QString(9, u'd') + E);
+    QTest::newRow("non-ASCII around") << ("\u00E9" + E + "\u20AC\\n\U0001F600");
+}
+
+// Restoring a DLL text in one pass gives what replacing every escape with
+// CR LF and then every backslash-n left with LF gives.
+void TestRecordTable::restoreIsBothReplacesInTurn()
+{
+    QFETCH(QString, text);
+    QString expected = text;
+    expected.replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
+    expected.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    QCOMPARE(LineBreaks::restoreForDll(text), expected);
 }
 
 void TestRecordTable::memoRoundTrip_data()
