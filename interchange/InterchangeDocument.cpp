@@ -2,7 +2,6 @@
 #include "interchange/InterchangeUpdate.h"
 #include "records/LineBreaks.h"
 
-#include <QHash>
 
 namespace InterchangeText {
 
@@ -33,22 +32,19 @@ InterchangeRead documentFromTable(const RecordTable &table, const QString &langu
         doc.languageName = languageName;
         doc.hasLanguageName = true;
     }
-    QHash<QString, int> firstRow;
-    firstRow.reserve(table.RecordCount());
     doc.units.reserve(table.RecordCount());
     for (int row = 1; row <= table.RecordCount(); ++row) {
         const TranslationRecord &rec = table.record(row);
-        const auto it = firstRow.constFind(rec.id);
-        if (it != firstRow.constEnd()) {
+        // The table knows the first row of each ID: any other is a repeat.
+        if (const int first = table.FindRowByID(rec.id); first != row) {
             out.result = Result::failure(
                 QStringLiteral("ID \"%1\" occurs twice (records %2 and %3); a PO or XLIFF file holds each ID once")
                     .arg(rec.id)
-                    .arg(*it)
+                    .arg(first)
                     .arg(row));
             doc = {};
             return out;
         }
-        firstRow.insert(rec.id, row);
         InterchangeUnit unit;
         unit.id = rec.id;
         unit.source = rec.source;

@@ -274,18 +274,33 @@ public:
             if (es > s && es[-1] == '\n')
                 m_overrides[size_t(n - 2)] = char(UC_BREAK_PROHIBITED);
             m_breaks.resize(size_t(n));
-            bool anyBreak = false;
-            for (;;) {
-                int startcol = int(prefixLen) + (firstLine ? int(nameLen) + 1 : 0) + 1 - afterBreak;
+            const auto breaksFrom = [&](int startcol) {
                 u8_width_linebreaks(reinterpret_cast<const uint8_t *>(m_portion.data()), size_t(n), width, startcol, 0,
                                     m_overrides.data(), "UTF-8", m_breaks.data());
-                anyBreak = memchr(m_breaks.data(), UC_BREAK_POSSIBLE, size_t(n)) != nullptr;
-                if (firstLine && n > 0 && (es < end || startcol > width || anyBreak)) {
-                    m_out.append(prefix, prefixLen).append(name, nameLen).append(" \"\"\n");
-                    firstLine = false;
-                    continue;
+                return memchr(m_breaks.data(), UC_BREAK_POSSIBLE, size_t(n)) != nullptr;
+            };
+            const auto moveDown = [&] {
+                m_out.append(prefix, prefixLen).append(name, nameLen).append(" \"\"\n");
+                firstLine = false;
+            };
+            // The portion on a line of its own starts at this column.
+            const int ownLineStart = int(prefixLen) + 1 - afterBreak;
+            if (firstLine && n > 0) {
+                const int startcol = int(prefixLen) + int(nameLen) + 1 + 1 - afterBreak;
+                if (es < end || startcol > width) {
+                    moveDown(); // given up whatever its breaks
+                    breaksFrom(ownLineStart);
+                } else if (breaksFrom(ownLineStart)) {
+                    // A portion that breaks on a line of its own breaks
+                    // after the name too, which starts further right: it
+                    // moves down, where these are its breaks.
+                    moveDown();
+                } else if (breaksFrom(startcol)) {
+                    moveDown();
+                    breaksFrom(ownLineStart);
                 }
-                break;
+            } else {
+                breaksFrom(firstLine ? int(prefixLen) + int(nameLen) + 1 + 1 - afterBreak : ownLineStart);
             }
             m_out.append(prefix, prefixLen);
             if (firstLine) {
