@@ -429,6 +429,10 @@ Result checkComment(const QString &text, const QString &what)
             return Result::failure(QStringLiteral("%1 holds %2, which a PO comment cannot carry").arg(what, codePoint(c.unicode())));
     if (const auto bad = unwritableInPo(text, false); bad && *bad != 4)
         return Result::failure(QStringLiteral("%1 holds %2, which a PO file cannot carry").arg(what, codePoint(*bad)));
+    // A backslash before a line end joins the next line to this one, in a
+    // comment as anywhere in a PO file: the entry after it would be lost.
+    if (text.endsWith(u'\\'))
+        return Result::failure(QStringLiteral("%1 ends with a backslash, which would join the next line to it in a PO file").arg(what));
     return Result::success();
 }
 

@@ -130,6 +130,8 @@ private slots:
     void acceptsAndRefusesAsGettext();
     void roundTripKeepsEverything_data();
     void roundTripKeepsEverything();
+    void commentEndingInBackslashIsRefused_data();
+    void commentEndingInBackslashIsRefused();
     void writesWhatMsgcatWrites_data();
     void writesWhatMsgcatWrites();
     void saveNeedsNoTemporaryFolder_data();
@@ -311,6 +313,37 @@ void TestPoFile::roundTripKeepsEverything()
     };
     QCOMPARE(withoutLines(second.document), withoutLines(first.document));
     QVERIFY(!describe(first.document).isEmpty());
+}
+
+// A comment can end in a backslash as read (gettext's reading stops a line
+// at a NUL); written back, the backslash would swallow the line after it.
+void TestPoFile::commentEndingInBackslashIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QByteArray header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    const QByteArray entry = "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"b\"\n";
+    QTest::newRow("translator comment")
+        << header + QByteArray("# C:\\dir\\") + '\0' + "\n" + entry
+        << QStringLiteral("A comment of ID \"1\" ends with a backslash, which would join the next line to it in a PO file");
+    QTest::newRow("extracted comment")
+        << header + QByteArray("#. x\\") + '\0' + "\n" + entry
+        << QStringLiteral("A comment of ID \"1\" ends with a backslash, which would join the next line to it in a PO file");
+    QTest::newRow("header comment")
+        << QByteArray("# team\\") + '\0' + "\n" + header + entry
+        << QStringLiteral("A comment of the header ends with a backslash, which would join the next line to it in a PO file");
+}
+
+void TestPoFile::commentEndingInBackslashIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const InterchangeRead read = readPoBytes(bytes, QStringLiteral("a.po"));
+    QVERIFY2(read.result, qPrintable(read.result.message));
+    QByteArray written;
+    const Result built = buildPo(read.document, {}, written);
+    QVERIFY(!built);
+    QCOMPARE(built.message, message);
 }
 
 void TestPoFile::writesWhatMsgcatWrites_data()
