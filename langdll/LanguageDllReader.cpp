@@ -1,4 +1,5 @@
 #include "langdll/LanguageDllReader.h"
+#include "common/MappingGuard.h"
 #include "common/Utf8Lines.h"
 #include "langdll/PeImage.h"
 #include "langdll/PeLayout.h"
@@ -477,9 +478,17 @@ Result readFile(const QString &fileName, const Sink &sink,
             BlockBytes blockBytes;
             if (blocks == Blocks::Buffered)
                 blockBytes = ChunkedBlocks(file, base);
-            const Result r = readEntries(QByteArrayView(base, qsizetype(size)), fullName, sink, blockBytes,
-                                         stringsAtMost);
+            Result r;
+            bool shrank = false;
+            {
+                const MappingGuard guard(mapped, size_t(size));
+                r = readEntries(QByteArrayView(base, qsizetype(size)), fullName, sink, blockBytes, stringsAtMost);
+                shrank = guard.fileShrank();
+            }
             file.unmap(mapped);
+            if (shrank)
+                return Result::failure(loadFailure(fullName),
+                                       QStringLiteral("the file was cut short by another program while it was read"));
             return r;
         }
     }

@@ -221,6 +221,7 @@ private slots:
     void readIntoTableAsAddLanguageString();
     void dumpLinesAreTheUtf8OfEachText_data();
     void dumpLinesAreTheUtf8OfEachText();
+    void fileCutShortWhileReadFails();
 };
 
 // --- reader ------------------------------------------------------------------
@@ -1209,6 +1210,35 @@ void TestLangDll::dumpLinesAreTheUtf8OfEachText()
         QCOMPARE(got.size(), 2 * line.size());
         QVERIFY(got == line + line);
     }
+}
+
+// Another program cuts the module short while it is being read: the pages
+// past the new end cannot be read from the mapping any more. The read fails
+// with a message; the process goes on. (Every reading path walks the module
+// through the same guarded mapping; the views give a hook between strings.)
+void TestLangDll::fileCutShortWhileReadFails()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("big.dll"));
+    RecordTable table;
+    for (int id = 1; id <= 4000; ++id) {
+        table.AddLanguageString(true, QString::number(id), QStringLiteral("source"));
+        table.AddLanguageString(false, QString::number(id), QStringLiteral("text %1 ").arg(id).repeated(12));
+    }
+    QVERIFY(saveLanguageDll(name, table, QStringLiteral("1031"), QStringLiteral("Deutsch")).ok);
+    QVERIFY(QFileInfo(name).size() > 512 * 1024);
+
+    int strings = 0;
+    bool cut = false;
+    const Result r = readLanguageDllViews(name, [&](int, QStringView) {
+        if (strings++ == 0)
+            cut = QFile::resize(name, 4096);
+    });
+    QVERIFY(cut);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, QStringLiteral("Can't load language DLL: ") + QFileInfo(name).absoluteFilePath());
+    QCOMPARE(r.reason, QStringLiteral("the file was cut short by another program while it was read"));
+
 }
 
 QTEST_GUILESS_MAIN(TestLangDll)
