@@ -231,7 +231,7 @@ bool XmlSubsetReader::skipSpace()
     return m_p != start;
 }
 
-// A qualified name: ASCII, at most one colon, neither first nor last.
+// A qualified name: ASCII, at most one colon, with a name on either side.
 bool XmlSubsetReader::readName(QLatin1StringView &qualified, qsizetype &prefixLength)
 {
     const char *const start = m_p;
@@ -241,7 +241,8 @@ bool XmlSubsetReader::readName(QLatin1StringView &qualified, qsizetype &prefixLe
     ++m_p;
     while (m_p < m_end && isNameChar(static_cast<unsigned char>(*m_p))) {
         if (*m_p == ':') {
-            if (prefixLength != 0)
+            // The local part is a name of its own: it starts as one.
+            if (prefixLength != 0 || m_p + 1 == m_end || !isNameStart(static_cast<unsigned char>(m_p[1])))
                 return false;
             prefixLength = m_p - start;
         }
@@ -249,8 +250,6 @@ bool XmlSubsetReader::readName(QLatin1StringView &qualified, qsizetype &prefixLe
     }
     if (m_p < m_end && static_cast<unsigned char>(*m_p) >= 0x80)
         return false; // a name that goes on in non-ASCII characters
-    if (prefixLength != 0 && prefixLength == m_p - start - 1)
-        return false;
     qualified = QLatin1StringView(start, m_p - start);
     return true;
 }

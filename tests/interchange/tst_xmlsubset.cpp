@@ -123,6 +123,7 @@ void TestXmlSubset::agreesWithQt_data()
         nested += "</o>";
     QTest::newRow("more namespace declarations in scope than the subset takes")
         << document("<trans-unit id=\"1\"><source>s</source>" + nested + "</trans-unit>") << false;
+    QTest::newRow("local name starting with a digit") << document("<x:4a xmlns:x=\"u\"/>" + unit("1", "a")) << false;
     QTest::newRow("non-ASCII element name") << document("<\xC3\xA9/>" + unit("1", "a")) << false;
 }
 
