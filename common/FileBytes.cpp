@@ -1,29 +1,14 @@
 #include "common/FileBytes.h"
+#include "common/HugePages.h"
 
 #include <QFile>
 
 #include <algorithm>
 
-#include <sys/mman.h>
-
 namespace {
 
 // Below this a buffer takes few pages anyway.
 constexpr qsizetype HugePagesFrom = qsizetype(4) << 20;
-
-void adviseHugePages(char *data, qsizetype size)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr quintptr huge = quintptr(2) << 20;
-    const quintptr begin = (quintptr(data) + huge - 1) & ~(huge - 1);
-    const quintptr end = (quintptr(data) + quintptr(size)) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // a hint: failing changes nothing
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
-#endif
-}
 
 } // namespace
 
@@ -36,7 +21,7 @@ QString readFileBytes(QFile &file, QByteArray &bytes)
     // One byte more than the size, so the end shows without growing.
     bytes = QByteArray(qsizetype(std::max<qint64>(file.size(), 0)) + 1, Qt::Uninitialized);
     if (bytes.size() >= HugePagesFrom)
-        adviseHugePages(bytes.data(), bytes.size());
+        adviseHugePages(bytes.data(), size_t(bytes.size()));
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size())

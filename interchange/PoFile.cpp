@@ -283,11 +283,12 @@ public:
                 m_out.append(prefix, prefixLen).append(name, nameLen).append(" \"\"\n");
                 firstLine = false;
             };
-            // The portion on a line of its own starts at this column.
+            // Where the portion starts on a line of its own, and after the
+            // name on the first line.
             const int ownLineStart = int(prefixLen) + 1 - afterBreak;
+            const int afterName = ownLineStart + int(nameLen) + 1;
             if (firstLine && n > 0) {
-                const int startcol = int(prefixLen) + int(nameLen) + 1 + 1 - afterBreak;
-                if (es < end || startcol > width) {
+                if (es < end || afterName > width) {
                     moveDown(); // given up whatever its breaks
                     breaksFrom(ownLineStart);
                 } else if (breaksFrom(ownLineStart)) {
@@ -295,12 +296,12 @@ public:
                     // after the name too, which starts further right: it
                     // moves down, where these are its breaks.
                     moveDown();
-                } else if (breaksFrom(startcol)) {
+                } else if (breaksFrom(afterName)) {
                     moveDown();
                     breaksFrom(ownLineStart);
                 }
             } else {
-                breaksFrom(firstLine ? int(prefixLen) + int(nameLen) + 1 + 1 - afterBreak : ownLineStart);
+                breaksFrom(firstLine ? afterName : ownLineStart);
             }
             m_out.append(prefix, prefixLen);
             if (firstLine) {

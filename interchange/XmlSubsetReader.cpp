@@ -419,6 +419,8 @@ XmlSubsetReader::TokenType XmlSubsetReader::readStartTag()
         RawAttribute a;
         if (!readName(a.qualifiedName, a.prefixLength))
             return stop("an attribute name outside the subset");
+        a.declaration = a.prefixLength == 0 ? a.qualifiedName == QLatin1StringView("xmlns")
+                                            : a.qualifiedName.startsWith(QLatin1StringView("xmlns:"));
         skipSpace();
         if (m_p == m_end || *m_p != '=')
             return stop("an attribute without '='");
@@ -428,8 +430,8 @@ XmlSubsetReader::TokenType XmlSubsetReader::readStartTag()
             return stop("an attribute value without quotes");
         const char quote = *m_p++;
         a.valueStart = m_values.size;
-        if (!readAttributeValue(quote))
-            return stop("an attribute value outside the subset");
+        if (const char *why = readAttributeValue(quote))
+            return stop(why);
         a.valueLength = m_values.size - a.valueStart;
         if (qsizetype(m_raw.size()) == MaxAttributes)
             return stop("too many attributes");
@@ -447,14 +449,13 @@ XmlSubsetReader::TokenType XmlSubsetReader::readStartTag()
     m_declarationCount = 0;
     const QChar *values = reinterpret_cast<const QChar *>(m_values.data.get());
     for (const RawAttribute &a : m_raw) {
-        const bool isDefault = a.prefixLength == 0 && a.qualifiedName == QLatin1StringView("xmlns");
-        const bool isPrefixed = a.prefixLength == 5 && a.qualifiedName.startsWith(QLatin1StringView("xmlns:"));
-        if (!isDefault && !isPrefixed)
+        if (!a.declaration)
             continue;
+        const bool isPrefixed = a.prefixLength != 0;
         const QStringView uri(values + a.valueStart, a.valueLength);
         if (uri == XmlNamespaceUri || uri == XmlnsNamespaceUri)
             return stop("a declaration of a reserved namespace");
-        const QLatin1StringView prefix = isDefault ? QLatin1StringView() : a.qualifiedName.sliced(6);
+        const QLatin1StringView prefix = isPrefixed ? a.qualifiedName.sliced(6) : QLatin1StringView();
         if (isPrefixed && (uri.isEmpty() || prefix == QLatin1StringView("xml") || prefix == QLatin1StringView("xmlns")))
             return stop("an illegal namespace declaration");
         if (m_bindings.size() == MaxBindings)
@@ -478,8 +479,7 @@ XmlSubsetReader::TokenType XmlSubsetReader::readStartTag()
 
     auto &items = m_attributes.m_items;
     for (const RawAttribute &a : m_raw) {
-        if ((a.prefixLength == 0 && a.qualifiedName == QLatin1StringView("xmlns"))
-            || (a.prefixLength == 5 && a.qualifiedName.startsWith(QLatin1StringView("xmlns:"))))
+        if (a.declaration)
             continue;
         Attribute item;
         item.m_qualifiedName = a.qualifiedName;
@@ -625,7 +625,52 @@ bool XmlSubsetReader::appendUtf8(QChar *&out, const char *limit)
     return true;
 }
 
-// Text up to the next '<', line ends as one LF, references resolved.
+// The characters from here to limit into out, references resolved and line
+// ends counted. In text a line end is one LF and a TAB stays; in an attribute
+// value each is a space, as XML normalises it, and '<' may not stand there.
+// Null when all went in, else what the subset does not take.
+template <bool AttributeValue>
+const char *XmlSubsetReader::decode(const char *limit, QChar *&out)
+{
+    constexpr char16_t lineEnd = AttributeValue ? u' ' : u'\n';
+    constexpr char16_t tab = AttributeValue ? u' ' : u'\t';
+    while (m_p < limit) {
+        const qsizetype n = plainRun<true>(m_p, limit, out, '&', AttributeValue ? '<' : ']', '&');
+        m_p += n;
+        out += n;
+        if (m_p == limit)
+            break;
+        const unsigned char c = static_cast<unsigned char>(*m_p);
+        if (c == '&') {
+            ++m_p;
+            if (!appendReference(out, limit))
+                return "a reference other than a character or one of the five predefined entities";
+        } else if (c == '<') { // in an attribute value; text ends before one
+            return "'<' in an attribute value";
+        } else if (c == ']') { // in text; plain in an attribute value
+            if (limit - m_p >= 3 && m_p[1] == ']' && m_p[2] == '>')
+                return "']]>' in text";
+            *out++ = QChar(u']');
+            ++m_p;
+        } else if (c == '\n' || c == '\r') {
+            ++m_line;
+            *out++ = QChar(lineEnd);
+            ++m_p;
+            if (c == '\r' && m_p < limit && *m_p == '\n')
+                ++m_p;
+        } else if (c == '\t') {
+            *out++ = QChar(tab);
+            ++m_p;
+        } else if (c < 0x20) {
+            return "a control character";
+        } else if (!appendUtf8(out, limit)) {
+            return "bytes that are not UTF-8 of XML characters";
+        }
+    }
+    return nullptr;
+}
+
+// Text up to the next '<'.
 XmlSubsetReader::TokenType XmlSubsetReader::readText()
 {
     const auto *lt = static_cast<const char *>(std::memchr(m_p, '<', size_t(m_end - m_p)));
@@ -634,79 +679,24 @@ XmlSubsetReader::TokenType XmlSubsetReader::readText()
     // UTF-8 never takes fewer bytes than UTF-16 takes units.
     QChar *const start = m_text.reserveMore(lt - m_p);
     QChar *out = start;
-    while (m_p < lt) {
-        const qsizetype n = plainRun<true>(m_p, lt, out, '&', ']', '&');
-        m_p += n;
-        out += n;
-        if (m_p == lt)
-            break;
-        const unsigned char c = static_cast<unsigned char>(*m_p);
-        if (c == '&') {
-            ++m_p;
-            if (!appendReference(out, lt))
-                return stop("a reference other than a character or one of the five predefined entities");
-        } else if (c == ']') {
-            if (lt - m_p >= 3 && m_p[1] == ']' && m_p[2] == '>')
-                return stop("']]>' in text");
-            *out++ = QChar(u']');
-            ++m_p;
-        } else if (c == '\n' || c == '\r') {
-            ++m_line;
-            *out++ = QChar(u'\n');
-            ++m_p;
-            if (c == '\r' && m_p < lt && *m_p == '\n')
-                ++m_p;
-        } else if (c == '\t') {
-            *out++ = QChar(u'\t');
-            ++m_p;
-        } else if (c < 0x20) {
-            return stop("a control character");
-        } else if (!appendUtf8(out, lt)) {
-            return stop("bytes that are not UTF-8 of XML characters");
-        }
-    }
+    if (const char *why = decode<false>(lt, out))
+        return stop(why);
     m_text.size = out - start;
     return token(QXmlStreamReader::Characters);
 }
 
-// An attribute value after its opening quote, normalised as XML says: each
-// line end, TAB and LF a space; references resolved after that.
-bool XmlSubsetReader::readAttributeValue(char quote)
+// An attribute value after its opening quote, up to its closing one; null
+// when it went in, else what the subset does not take.
+const char *XmlSubsetReader::readAttributeValue(char quote)
 {
     const auto *close = static_cast<const char *>(std::memchr(m_p, quote, size_t(m_end - m_p)));
     if (!close)
-        return false;
+        return "an attribute value without its closing quote";
     QChar *const start = m_values.reserveMore(close - m_p);
     QChar *out = start;
-    while (m_p < close) {
-        const qsizetype n = plainRun<true>(m_p, close, out, '&', '<', '&');
-        m_p += n;
-        out += n;
-        if (m_p == close)
-            break;
-        const unsigned char c = static_cast<unsigned char>(*m_p);
-        if (c == '&') {
-            ++m_p;
-            if (!appendReference(out, close))
-                return false;
-        } else if (c == '<') {
-            return false;
-        } else if (c == '\n' || c == '\r') {
-            ++m_line;
-            *out++ = QChar(u' ');
-            ++m_p;
-            if (c == '\r' && m_p < close && *m_p == '\n')
-                ++m_p;
-        } else if (c == '\t') {
-            *out++ = QChar(u' ');
-            ++m_p;
-        } else if (c < 0x20) {
-            return false;
-        } else if (!appendUtf8(out, close)) {
-            return false;
-        }
-    }
+    if (const char *why = decode<true>(close, out))
+        return why;
     m_values.size += out - start;
     m_p = close + 1;
-    return true;
+    return nullptr;
 }

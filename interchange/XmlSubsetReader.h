@@ -112,6 +112,7 @@ private:
     {
         QLatin1StringView qualifiedName;
         qsizetype prefixLength; // 0: no prefix
+        bool declaration;       // xmlns or xmlns:prefix
         qsizetype valueStart;
         qsizetype valueLength;
     };
@@ -125,7 +126,9 @@ private:
     TokenType readEndTag();
     TokenType readComment();
     TokenType readText();
-    bool readAttributeValue(char quote);
+    const char *readAttributeValue(char quote);
+    template <bool AttributeValue>
+    const char *decode(const char *limit, QChar *&out);
     bool appendReference(QChar *&out, const char *limit);
     bool appendUtf8(QChar *&out, const char *limit);
     const QString *lookup(QLatin1StringView prefix) const;

@@ -1,11 +1,9 @@
 #include "records/TextStore.h"
+#include "common/HugePages.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -31,10 +29,8 @@ void TextStore::addChunk(qsizetype atLeast)
     void *memory = nullptr;
     if (capacity == LargeChunkUnits) {
         memory = std::aligned_alloc(LargeChunkBytes, LargeChunkBytes);
-#if defined(Q_OS_LINUX)
         if (memory)
-            madvise(memory, LargeChunkBytes, MADV_HUGEPAGE);
-#endif
+            adviseHugePages(memory, LargeChunkBytes);
     }
     if (!memory)
         memory = std::malloc(bytes);
