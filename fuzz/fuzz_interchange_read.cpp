@@ -1,7 +1,8 @@
 // Any bytes into the PO reader and the XLIFF reader, through a file as the
 // program reads them. A read either fails with a message that
 // names the file, or gives a document that, written again in its own form
-// (unless the writer refuses it with a message), reads back the same.
+// (unless the writer refuses it with a message), reads back the same. The
+// streamed read of a source agrees with the whole read wherever it answers.
 #include "FuzzSupport.h"
 #include "interchange/PoFile.h"
 #include "interchange/XliffFile.h"
@@ -68,9 +69,25 @@ bool same(const InterchangeDocument &a, const InterchangeDocument &b, bool po)
     return true;
 }
 
+// Where the streamed read of a source takes a file, the whole read takes it
+// too and gives the same IDs and source texts in the same order.
+void checkStreamed(bool po, const QString &path, const InterchangeRead &read)
+{
+    QStringList streamed;
+    const auto take = [&streamed](InterchangeUnit &&u) { streamed << u.id << u.source; };
+    if (!(po ? readPoUnits(path, take) : readXliffUnits(path, take)))
+        return;
+    FUZZ_CHECK(read.result, QStringLiteral("taken by the streamed read only; the whole read says ") + read.result.message);
+    QStringList whole;
+    for (const InterchangeUnit &u : read.document.units)
+        whole << u.id << u.source;
+    FUZZ_CHECK(streamed == whole, QStringLiteral("streamed [%1]\n  whole [%2]").arg(streamed.join(u'|'), whole.join(u'|')));
+}
+
 void check(bool po, const QString &path)
 {
     const InterchangeRead read = po ? readPoFile(path) : readXliffFile(path);
+    checkStreamed(po, path, read);
     if (!read.result) {
         FUZZ_CHECK(read.result.message.startsWith(path) && read.document.units.isEmpty(), read.result.message);
         return;

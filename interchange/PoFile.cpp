@@ -1,10 +1,12 @@
 #include "interchange/PoFile.h"
 #include "common/FileBytes.h"
 #include "common/WholeFile.h"
+#include "interchange/IdSet.h"
 #include "interchange/LanguageCodes.h"
 #include "interchange/PoSyntax.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -178,6 +180,62 @@ void keepAnnotations(InterchangeUnit &unit, const PoEntry &e, Charset &charset)
     unit.extractedComments = lenientList(charset, e.extractedComments);
     unit.references = lenientList(charset, e.references);
     unit.otherFlags = otherFlags(e, charset);
+}
+
+// The header as gettext's tools see it: up to its first NUL.
+QByteArray headerText(const PoEntry &header)
+{
+    const qsizetype nul = header.msgstr.indexOf('\0');
+    return nul >= 0 ? header.msgstr.left(nul) : header.msgstr;
+}
+
+// The charset its Content-Type names; null when it names none.
+QString headerCharsetName(const QByteArray &headerText)
+{
+    QString contentType;
+    if (const auto v = headerField(headerText, "Content-Type"))
+        contentType = QString::fromUtf8(*v);
+    const qsizetype at = contentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
+    return at >= 0 ? contentType.mid(at + 8).section(u';', 0, 0) : QString();
+}
+
+enum class EntryUse { Unit, Skip, Fault };
+
+// A live (not obsolete, not header) entry as a unit, or what is wrong with
+// it. Annotations (comments, flags, previous ID) only when asked for; the
+// checks are the same either way.
+EntryUse unitFromEntry(const PoEntry &e, Charset &charset, bool annotations, InterchangeUnit &unit, QString &error)
+{
+    if (!e.hasMsgctxt && e.msgid.isEmpty())
+        return EntryUse::Skip; // a second header lies in another domain, refused before
+    if (!e.hasMsgctxt) {
+        error = QStringLiteral("message without msgctxt (the string ID)");
+        return EntryUse::Fault;
+    }
+    if (e.hasMsgidPlural) {
+        error = QStringLiteral("plural message: a string ID holds one text");
+        return EntryUse::Fault;
+    }
+    QString source, target;
+    if (!charset.decode(e.msgctxt, unit.id) || !charset.decode(e.msgid, source) || !charset.decode(e.msgstr, target)) {
+        error = QStringLiteral("text is not valid in the file's charset");
+        return EntryUse::Fault;
+    }
+    unit.line = int(e.line);
+    unit.source = InterchangeText::toTable(source);
+    unit.target = InterchangeText::toTable(target);
+    unit.needsReview = e.fuzzy;
+    if (e.hasPreviousMsgid) {
+        QString previous;
+        if (!charset.decode(e.previousMsgid, previous)) {
+            error = QStringLiteral("text is not valid in the file's charset");
+            return EntryUse::Fault;
+        }
+        unit.previousSource = InterchangeText::toTable(previous);
+    }
+    if (annotations)
+        keepAnnotations(unit, e, charset);
+    return EntryUse::Unit;
 }
 
 // ---- writing -------------------------------------------------------------
@@ -562,14 +620,8 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
             break;
         }
     if (header) {
-        // gettext's tools see the header up to its first NUL.
-        const qsizetype nul = header->msgstr.indexOf('\0');
-        const QByteArray text = nul >= 0 ? header->msgstr.left(nul) : header->msgstr;
-        QString contentType;
-        if (const auto v = headerField(text, "Content-Type"))
-            contentType = QString::fromUtf8(*v);
-        const qsizetype at = contentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
-        const QString name = at >= 0 ? contentType.mid(at + 8).section(u';', 0, 0) : QString();
+        const QByteArray text = headerText(*header);
+        const QString name = headerCharsetName(text);
         if (!charset.open(name))
             return fail(located(fileName, po.entries.front().line,
                                 QStringLiteral("unknown charset \"%1\"").arg(name.trimmed())));
@@ -657,35 +709,58 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
             doc.obsoleteUnits.append(std::move(unit));
             continue;
         }
-        const long long line = e.line;
-        if (!e.hasMsgctxt && e.msgid.isEmpty())
-            continue; // a second header lies in another domain, refused above
-        if (!e.hasMsgctxt)
-            return failUnit(line, QStringLiteral("message without msgctxt (the string ID)"));
-        if (e.hasMsgidPlural)
-            return failUnit(line, QStringLiteral("plural message: a string ID holds one text"));
         InterchangeUnit unit;
-        QString source, target;
-        if (!charset.decode(e.msgctxt, unit.id) || !charset.decode(e.msgid, source) || !charset.decode(e.msgstr, target))
-            return failUnit(line, QStringLiteral("text is not valid in the file's charset"));
-        unit.line = int(line);
-        unit.source = InterchangeText::toTable(source);
-        unit.target = InterchangeText::toTable(target);
-        unit.needsReview = e.fuzzy;
-        if (e.hasPreviousMsgid) {
-            QString previous;
-            if (!charset.decode(e.previousMsgid, previous))
-                return failUnit(line, QStringLiteral("text is not valid in the file's charset"));
-            unit.previousSource = InterchangeText::toTable(previous);
+        QString error;
+        switch (unitFromEntry(e, charset, true, unit, error)) {
+        case EntryUse::Skip:
+            continue;
+        case EntryUse::Fault:
+            return failUnit(e.line, error);
+        case EntryUse::Unit:
+            doc.units.append(std::move(unit));
         }
-        keepAnnotations(unit, e, charset);
-        doc.units.append(std::move(unit));
     }
     // One ID, one unit: the second of a pair is the fault, named with the
     // line of the first.
     if (const std::optional<QString> twice = repeated())
         return fail(*twice);
     return out;
+}
+
+bool readPoUnits(const QString &fileName, const std::function<void(InterchangeUnit &&)> &take)
+{
+    // A pipe gives its bytes once, to whoever opens it first: it is left
+    // unopened, to the reading that stands.
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    QFile file(fileName);
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !readFileBytes(file, bytes).isEmpty())
+        return false;
+    Charset charset;
+    bool haveHeader = false;
+    IdSet ids;
+    InterchangeUnit unit;
+    const bool parsed = streamPoEntries(bytes, [&](PoEntry &&e) {
+        if (e.domain != 0)
+            return false; // a second domain: refused by the whole read
+        if (e.obsolete)
+            return true; // never merged, and decoded leniently: nothing to check
+        if (!haveHeader) {
+            // A header after an entry would change how that entry decodes.
+            if (e.hasMsgctxt || !e.msgid.isEmpty() || !charset.open(headerCharsetName(headerText(e))))
+                return false;
+            haveHeader = true;
+            return true;
+        }
+        QString error;
+        if (unitFromEntry(e, charset, false, unit, error) != EntryUse::Unit || ids.seenOrAdd(unit.id))
+            return false;
+        take(std::move(unit));
+        unit = InterchangeUnit();
+        return true;
+    });
+    return parsed && haveHeader;
 }
 
 Result buildPo(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)

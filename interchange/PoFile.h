@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // gettext PO form of a language, read and written by our own code the way
 // gettext's tools read and write it.
 // One message per record: msgctxt = ID, msgid = source, msgstr = destination
@@ -22,6 +24,13 @@
 InterchangeRead readPoFile(const QString &fileName);
 // The same for bytes already in memory; fileName only names them in messages.
 InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName);
+// The live units of a usual PO file (a regular file, its header first, one
+// domain), each handed to take as soon as it is read, with its ID, texts and
+// line only: nothing else is kept. True when the file is read whole and
+// without fault; false for any fault or any file out of the usual, which
+// readPoFile must then read, and whose answer and message stand. Units
+// handed out before a false are to be dropped.
+bool readPoUnits(const QString &fileName, const std::function<void(InterchangeUnit &&)> &take);
 
 // The bytes of the PO file for a document, laid out as gettext's tools lay
 // them out (msgcat reads and writes them back unchanged): the header comments

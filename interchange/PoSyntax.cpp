@@ -633,10 +633,16 @@ Lexer::Token Lexer::next()
 
 // ---- grammar ---------------------------------------------------------------
 
+quint64 entryKeyHash(const PoEntry &e);
+
 class Parser
 {
 public:
     Parser(QByteArrayView bytes, PoCatalog &out) : m_lexer(bytes, out), m_out(out) {}
+
+    // Entries go to take instead of into the catalog; only their keys'
+    // hashes are kept, for the duplicate check.
+    void streamTo(const std::function<bool(PoEntry &&)> &take) { m_take = &take; }
 
     void run(qsizetype start)
     {
@@ -908,6 +914,12 @@ private:
             }
         }
         e.domain = domain;
+        if (m_take) {
+            m_keyHashes.push_back(entryKeyHash(e));
+            if (!(*m_take)(std::move(e)))
+                m_out.ok = false; // declined: stops the run, no message needed
+            return;
+        }
         m_msgidLines.push_back(introLine);
         m_out.entries.push_back(std::move(e));
     }
@@ -961,8 +973,10 @@ private:
     PoEntry m_pending;
     QByteArray m_domain = QByteArrayLiteral("messages");
     QHash<QByteArray, int> m_domainIndex;
+    const std::function<bool(PoEntry &&)> *m_take = nullptr;
 public:
     std::vector<long long> m_msgidLines; // per entry, where gettext reports it
+    std::vector<quint64> m_keyHashes;    // per entry handed out
 };
 
 // 64-bit FNV-1a over an entry's key (domain, context or none, msgid).
@@ -1032,4 +1046,18 @@ PoCatalog parsePoSyntax(QByteArrayView bytes)
     if (!out.ok)
         out.entries.clear();
     return out;
+}
+
+bool streamPoEntries(QByteArrayView bytes, const std::function<bool(PoEntry &&)> &take)
+{
+    PoCatalog status;
+    const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    Parser parser(bytes, status);
+    parser.streamTo(take);
+    parser.run(start);
+    if (!status.ok)
+        return false;
+    std::vector<quint64> &hashes = parser.m_keyHashes;
+    std::sort(hashes.begin(), hashes.end());
+    return std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -57,3 +58,12 @@ struct PoCatalog
 // The catalog's strings may refer to the bytes passed in: they must outlive
 // it.
 PoCatalog parsePoSyntax(QByteArrayView bytes);
+
+// The same parse with nothing kept: each complete entry goes to take as soon
+// as it is read (its strings may refer to bytes, and live only during the
+// call). True only when the whole file parsed without fault and take
+// accepted every entry. Any doubt answers false: a fault, take declining,
+// or two entries whose keys hash alike, which the full parse compares
+// byte by byte. The caller then reads the file with parsePoSyntax, whose
+// answer stands, and drops whatever it took.
+bool streamPoEntries(QByteArrayView bytes, const std::function<bool(PoEntry &&)> &take);

@@ -9,12 +9,12 @@ constexpr int kNumberedIds = 65536;
 // The value of an ID written as plain decimal without sign, blanks or leading
 // zeros ("0", "7", "65535"), or -1 for any other text. Only such IDs are keyed
 // by number, so "0100" and "100" stay different IDs: IDs match as texts.
-int plainDecimalId(const QString &id)
+int plainDecimal(QStringView id)
 {
     const qsizetype n = id.size();
     if (n == 0 || n > 5)
         return -1;
-    const QChar *c = id.constData();
+    const QChar *c = id.data();
     if (c[0] == u'0')
         return n == 1 ? 0 : -1;
     int value = 0;
@@ -73,7 +73,7 @@ QString RecordTable::idText(int id)
 
 void RecordTable::indexId(const QString &id, int row)
 {
-    const int number = plainDecimalId(id);
+    const int number = plainDecimal(id);
     if (number >= 0) {
         if (m_firstRowByNumber.empty())
             m_firstRowByNumber.assign(kNumberedIds, 0);
@@ -157,7 +157,7 @@ int RecordTable::FindRowByNumber(int number) const
 
 int RecordTable::FindRowByID(const QString &id) const
 {
-    const int number = plainDecimalId(id);
+    const int number = plainDecimal(id);
     if (number >= 0)
         return FindRowByNumber(number);
     auto it = m_firstRowByOtherId.constFind(id);
@@ -262,4 +262,9 @@ AddOutcome RecordTable::AddLanguageString(bool isSource, const QString &id, cons
     r.dest = text == r.source ? r.source : text;
     r.mark = MarkTranslated;
     return {AddOutcome::Merged, row};
+}
+
+int RecordTable::plainDecimalId(QStringView id)
+{
+    return plainDecimal(id);
 }

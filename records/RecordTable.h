@@ -92,6 +92,9 @@ public:
 
     // The decimal text of a number, shared for 0..65535.
     static QString idText(int id);
+    // The number an ID text is the plain decimal form of (no sign, blank or
+    // leading zero; 0..65535), or -1: the IDs the numbered overload takes.
+    static int plainDecimalId(QStringView id);
 
     // Direct access for the formats and rules that walk the whole table.
     const TranslationRecord &record(int row) const { return m_records[size_t(row - 1)]; }

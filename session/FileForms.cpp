@@ -67,14 +67,36 @@ FormRead readInterchange(const InterchangeRead &read, bool isSource, RecordTable
 // A source takes only IDs and source texts: a usual file goes straight into
 // the empty table, without the whole document in between. Any other file,
 // and any error, is read the usual way, whose answer and message stand.
-FormRead readXliff(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes)
+using ReadUnits = bool (*)(const QString &fileName, const std::function<void(InterchangeUnit &&)> &take);
+using ReadDocument = InterchangeRead (*)(const QString &fileName);
+
+FormRead readUnitsOrDocument(ReadUnits readUnits, ReadDocument readDocument, const QString &fileName, bool isSource,
+                             RecordTable &table, LanguageBoxes &boxes)
 {
     if (isSource && table.RecordCount() == 0) {
-        if (readXliffUnits(fileName, [&table](InterchangeUnit &&unit) { table.AddLanguageString(true, unit.id, unit.source); }))
+        // A numbered text goes into the table's text store, so the unit's
+        // own strings are free again for the next unit.
+        const bool whole = readUnits(fileName, [&table](InterchangeUnit &&unit) {
+            if (const int number = RecordTable::plainDecimalId(unit.id); number >= 0)
+                table.AddLanguageString(true, number, unit.source);
+            else
+                table.AddLanguageString(true, unit.id, unit.source);
+        });
+        if (whole)
             return {Result::success(), false};
         table.clearRecords();
     }
-    return readInterchange(readXliffFile(fileName), isSource, table, boxes);
+    return readInterchange(readDocument(fileName), isSource, table, boxes);
+}
+
+FormRead readXliff(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes)
+{
+    return readUnitsOrDocument(readXliffUnits, readXliffFile, fileName, isSource, table, boxes);
+}
+
+FormRead readPo(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes)
+{
+    return readUnitsOrDocument(readPoUnits, readPoFile, fileName, isSource, table, boxes);
 }
 
 DestinationRead updateInterchange(const QString &fileName, InterchangeRead read, RecordTable &table,
@@ -165,8 +187,7 @@ const QList<FileForm> &registry()
         {
             .name = QStringLiteral("gettext PO"),
             .extensions = {QStringLiteral(".po"), QStringLiteral(".pot")},
-            .read = [](const QString &fileName, bool isSource, RecordTable &table,
-                       LanguageBoxes &boxes) { return readInterchange(readPoFile(fileName), isSource, table, boxes); },
+            .read = readPo,
             .write =
                 [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
                    const QString &sourceFileName) {

@@ -1,5 +1,6 @@
 #include "session/FileForms.h"
 #include "session/TranslationSession.h"
+#include "interchange/PoFile.h"
 #include "tests/support/TestIo.h"
 
 #include <QDir>
@@ -312,6 +313,72 @@ private slots:
         writer.join();
         QVERIFY2(fromPipe.ok, qPrintable(fromPipe.message));
         QCOMPARE(piped.RecordCount(), int(ids.size()));
+    }
+
+    // A PO source goes straight into the table when it is usual; whatever it
+    // holds, the table and the refusals are those of the whole read.
+    void poSourceOpen_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("ids"); // empty: refused
+        QTest::addColumn<QString>("message");
+        const QByteArray header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+        const QByteArray two = "msgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"\xc3\x96" "ffnen\"\n\n"
+                               "msgctxt \"x-1\"\nmsgid \"\"\n\"a\\n\"\n\"b\"\nmsgstr \"\"\n";
+        const QStringList ids{QStringLiteral("10"), QStringLiteral("x-1")};
+        QTest::newRow("usual file") << header + two << ids << QString();
+        QTest::newRow("boxes dropped, obsolete entries skipped")
+            << header + "msgctxt \"7000\"\nmsgid \"1031\"\nmsgstr \"\"\n\n#~ msgctxt \"5\"\n#~ msgid \"old\"\n#~ msgstr \"\"\n\n"
+                   + two
+            << ids << QString();
+        QTest::newRow("no header, read whole") << two << ids << QString();
+        QTest::newRow("header after an entry, read whole")
+            << "msgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"\"\n\n" + header
+                   + "msgctxt \"x-1\"\nmsgid \"a\\nb\"\nmsgstr \"\"\n"
+            << ids << QString();
+        QTest::newRow("Latin-1") << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n")
+                                        + "msgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"\xd6" "ffnen\"\n\nmsgctxt \"x-1\"\nmsgid \"\xe4\"\nmsgstr \"\"\n"
+                                 << ids << QString();
+        QTest::newRow("ID twice at the end") << header + two + "\nmsgctxt \"10\"\nmsgid \"again\"\nmsgstr \"\"\n"
+                                             << QStringList() << QStringLiteral(":14: ID \"10\" occurs twice (first at line 4)");
+        QTest::newRow("same message twice") << header + two + "\nmsgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"\"\n"
+                                            << QStringList() << QStringLiteral(":15: duplicate message definition");
+        QTest::newRow("no msgctxt at the end") << header + two + "\nmsgid \"lost\"\nmsgstr \"\"\n" << QStringList()
+                                               << QStringLiteral(":14: message without msgctxt (the string ID)");
+        QTest::newRow("second domain") << header + two + "\ndomain \"other\"\nmsgctxt \"3\"\nmsgid \"s\"\nmsgstr \"\"\n"
+                                       << QStringList()
+                                       << QStringLiteral(": more than one domain (messages, other): a language is one list of strings");
+        QTest::newRow("syntax fault at the end") << header + two + "\nmsgctxt \"3\"\n" << QStringList()
+                                                 << QStringLiteral(":15: syntax error");
+    }
+    void poSourceOpen()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, message);
+        const QString name = writeFixtureFile(path(QStringLiteral("source.po")), text);
+        const InterchangeRead whole = readPoFile(name);
+        TranslationSession s;
+        const Result r = s.OpenSource(name);
+        QCOMPARE(r.ok, bool(whole.result));
+        if (ids.isEmpty()) {
+            QVERIFY(!r.ok);
+            QCOMPARE(r.message, name + message);
+            QCOMPARE(whole.result.message, r.message);
+            QCOMPARE(s.RecordCount(), 0);
+            return;
+        }
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QStringList got, expected;
+        for (int row = 1; row <= s.RecordCount(); ++row)
+            got << s.Records.CellText(row, ColID) << s.Records.CellText(row, ColSource) << s.Records.CellText(row, ColDest);
+        for (const InterchangeUnit &unit : whole.document.units)
+            if (unit.id != QLatin1String("7000"))
+                expected << unit.id << unit.source << QString();
+        QCOMPARE(got, expected);
+        QCOMPARE(s.Records.CellText(1, ColID), ids[0]);
+        QCOMPARE(s.RecordCount(), int(ids.size()));
+        QVERIFY(s.Language.id.isEmpty());
     }
 
     // Saved as PO or XLIFF and merged back: the texts, the boxes and the
