@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/QentraApplication.h"
 #include "app/unMain.h"
+#include "common/HugePages.h"
 #include "common/ProcessSignals.h"
 #include "QentraVersion.h"
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    adviseHeapHugePages(HeapReserve);
     ignoreFileSizeSignal();
     // Read before any application object exists: help, version and a wrong
     // word answer without a display.

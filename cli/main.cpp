@@ -8,6 +8,7 @@
 // what it was given.
 
 #include "cli/Command.h"
+#include "common/HugePages.h"
 #include "common/ProcessSignals.h"
 #include "QentraVersion.h"
 
@@ -89,6 +90,7 @@ static int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    adviseHeapHugePages(HeapReserve);
     ignoreFileSizeSignal();
     return Cli::finishOutput(run(argc, argv));
 }

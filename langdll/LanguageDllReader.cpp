@@ -547,7 +547,7 @@ private:
 Result readLanguageDllLines(const QString &fileName, Utf8Lines &out)
 {
     LineWriter line(out);
-    return readFile(fileName, [&line](int id, QByteArrayView entry) { line(id, entry); }, {}, Blocks::Mapped);
+    return readFile(fileName, [&line](int id, QByteArrayView entry) { line(id, entry); }, {}, Blocks::Buffered);
 }
 
 Result readLanguageDllBytesLines(QByteArrayView image, const QString &nameForMessage, Utf8Lines &out)

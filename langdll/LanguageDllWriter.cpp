@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace {
 
 using PeLayout::RtString;
@@ -159,7 +161,17 @@ void writeResourceDirectory(char *rsrc, const std::vector<BlockLayout> &blocks, 
 // The template's headers, the grown .rsrc (its directory area zero),
 // .reloc moved behind it, and every header field that follows from the new
 // section table. The checksum is set once the contents are in.
-QByteArray imageAround(std::uint32_t rsrcSize, const std::vector<BlockLayout> &blocks)
+// The size of the module around .rsrc of the given size.
+qsizetype imageSize(std::uint32_t rsrcSize)
+{
+    using namespace EmptyDll;
+    const std::uint32_t relocRawSize = get32(bytes().data() + RelocHeader + PeLayout::SectionHeader::SizeOfRawData);
+    return qsizetype(HeadersSize) + alignUp(rsrcSize, FileAlignment) + relocRawSize;
+}
+
+// Writes into out (imageSize bytes; already zero when zeroed) the module
+// built around the blocks.
+void imageAround(std::uint32_t rsrcSize, const std::vector<BlockLayout> &blocks, char *out, bool zeroed)
 {
     using namespace EmptyDll;
     const std::uint8_t *tmpl = bytes().data();
@@ -173,15 +185,15 @@ QByteArray imageAround(std::uint32_t rsrcSize, const std::vector<BlockLayout> &b
 
     // Block data is left for the writer, which fills every byte of it; all
     // else that is not template is zero.
-    QByteArray image(qsizetype(HeadersSize) + rsrcRawSize + relocRawSize, Qt::Uninitialized);
-    char *out = image.data();
     std::memcpy(out, tmpl, HeadersSize);
-    std::uint64_t zeroFrom = RsrcRaw;
-    for (const BlockLayout &b : blocks) {
-        std::memset(out + zeroFrom, 0, size_t(RsrcRaw + b.dataAt - zeroFrom));
-        zeroFrom = RsrcRaw + b.dataAt + b.size;
+    if (!zeroed) {
+        std::uint64_t zeroFrom = RsrcRaw;
+        for (const BlockLayout &b : blocks) {
+            std::memset(out + zeroFrom, 0, size_t(RsrcRaw + b.dataAt - zeroFrom));
+            zeroFrom = RsrcRaw + b.dataAt + b.size;
+        }
+        std::memset(out + zeroFrom, 0, size_t(relocRawOffset - zeroFrom));
     }
-    std::memset(out + zeroFrom, 0, size_t(relocRawOffset - zeroFrom));
     std::memcpy(out + relocRawOffset, tmpl + RelocRaw, relocRawSize);
 
     put32(out + RsrcHeader + SectionHeader::VirtualSize, rsrcSize);
@@ -194,7 +206,6 @@ QByteArray imageAround(std::uint32_t rsrcSize, const std::vector<BlockLayout> &b
     put32(out + RelocationDirectory + DataDirectory::DataSize, relocVirtualSize);
     put32(out + SizeOfInitializedData, rsrcRawSize + relocRawSize);
     put32(out + SizeOfImage, relocRva + alignUp(relocVirtualSize, SectionAlignment));
-    return image;
 }
 
 Result readBackFailure()
@@ -343,6 +354,12 @@ class ImageInMemory
 {
 public:
     explicit ImageInMemory(QByteArray &image) : m_image(image) {}
+    char *imageArea(qsizetype size, bool &zeroed)
+    {
+        m_image = QByteArray(size, Qt::Uninitialized);
+        zeroed = false;
+        return m_image.data();
+    }
     char *blockArea(std::uint64_t offset, std::uint32_t) { return m_image.data() + offset; }
     bool finish() { return true; }
 
@@ -353,12 +370,39 @@ private:
 class ImageToFile
 {
 public:
-    ImageToFile(const QByteArray &image, QIODevice &file) : m_image(image), m_file(file) {}
+    explicit ImageToFile(QIODevice &file) : m_file(file) {}
+    ImageToFile(const ImageToFile &) = delete;
+    ImageToFile &operator=(const ImageToFile &) = delete;
+    ~ImageToFile()
+    {
+        if (m_mapped)
+            munmap(m_mapped, size_t(m_size));
+    }
+
+    // The image lies in pages of its own, straight from the system and
+    // zero: the blocks' share of it is never written, so it never takes
+    // memory (from the heap it would, where the heap is in huge pages).
+    char *imageArea(qsizetype size, bool &zeroed)
+    {
+        m_size = size;
+        void *pages = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                           -1, 0);
+        if (pages == MAP_FAILED) {
+            m_fallback = QByteArray(size, Qt::Uninitialized);
+            m_image = m_fallback.data();
+            zeroed = false;
+            return m_image;
+        }
+        m_mapped = pages;
+        m_image = static_cast<char *>(pages);
+        zeroed = true;
+        return m_image;
+    }
 
     // The bytes of the image before the block, then room for the block.
     char *blockArea(std::uint64_t offset, std::uint32_t size)
     {
-        append(m_image.constData() + m_written, qsizetype(offset - m_written));
+        append(m_image + m_written, qsizetype(offset - m_written));
         const qsizetype at = m_buffer.size();
         m_buffer.resize(at + qsizetype(size));
         m_written = offset + size;
@@ -368,10 +412,10 @@ public:
     // The rest of the image, then the checksum the header now holds.
     bool finish()
     {
-        append(m_image.constData() + m_written, m_image.size() - qsizetype(m_written));
+        append(m_image + m_written, m_size - qsizetype(m_written));
         if (!flush() || !m_file.seek(EmptyDll::CheckSum))
             return false;
-        return m_file.write(m_image.constData() + EmptyDll::CheckSum, 4) == 4;
+        return m_file.write(m_image + EmptyDll::CheckSum, 4) == 4;
     }
 
 private:
@@ -392,7 +436,10 @@ private:
         return !m_failed;
     }
 
-    const QByteArray &m_image;
+    char *m_image = nullptr;
+    qsizetype m_size = 0;
+    void *m_mapped = nullptr;
+    QByteArray m_fallback;
     QIODevice &m_file;
     QByteArray m_buffer;
     std::uint64_t m_written = 0;
@@ -438,12 +485,16 @@ Result makePlan(const RecordTable &table, const QString &langId, const QString &
 // the output writes them elsewhere, the blocks.
 template <typename Output>
 Result buildImage(const Plan &plan, const RecordTable &table, const QString &langId, const QString &langName,
-                  QByteArray &image, Output &output)
+                  Output &output)
 {
     // Step 4: the module built around the blocks: template headers,
     // resource directory, relocations moved behind the grown .rsrc.
-    image = imageAround(plan.rsrcSize, plan.blocks);
-    char *const rsrc = image.data() + EmptyDll::RsrcRaw;
+    const qsizetype size = imageSize(plan.rsrcSize);
+    bool zeroed = false;
+    char *const out = output.imageArea(size, zeroed);
+    imageAround(plan.rsrcSize, plan.blocks, out, zeroed);
+    const QByteArrayView image(out, size);
+    char *const rsrc = out + EmptyDll::RsrcRaw;
     writeResourceDirectory(rsrc, plan.blocks, EmptyDll::RsrcRva);
 
     // Step 5: each block filled where the output wants it and, while it is
@@ -476,7 +527,7 @@ Result buildImage(const Plan &plan, const RecordTable &table, const QString &lan
     static_assert(EmptyDll::CheckSum % 2 == 0 && EmptyDll::CheckSum + 4 <= EmptyDll::RsrcRaw,
                   "the checksum field is two words of the headers");
     sum -= wordSum(image.constData() + EmptyDll::CheckSum, 4);
-    put32(image.data() + EmptyDll::CheckSum, foldedChecksum(sum, image.size()));
+    put32(out + EmptyDll::CheckSum, foldedChecksum(sum, image.size()));
 
     // Step 7, proof by reading, second half: the reader's walk of the image
     // finds every block exactly where it was placed (the entries were proven
@@ -497,7 +548,7 @@ DllImage buildLanguageDll(const RecordTable &table, const QString &langId, const
         return {r, {}};
     QByteArray image;
     ImageInMemory output(image);
-    if (Result r = buildImage(plan, table, langId, langName, image, output); !r)
+    if (Result r = buildImage(plan, table, langId, langName, output); !r)
         return {r, {}};
     return {Result::success(), std::move(image)};
 }
@@ -514,8 +565,7 @@ Result saveLanguageDll(const QString &fileName, const RecordTable &table, const 
     // The module reaches its name whole or not at all; its blocks are
     // written as they are filled, never held together in memory.
     return writeWholeFile(fileName, [&](QIODevice &file) {
-        QByteArray image;
-        ImageToFile output(image, file);
-        return buildImage(plan, table, langId, langName, image, output);
+        ImageToFile output(file);
+        return buildImage(plan, table, langId, langName, output);
     });
 }

@@ -12,7 +12,6 @@ namespace {
 // each with one page instead of 512.
 constexpr qsizetype FirstChunkUnits = qsizetype(32) * 1024;
 constexpr qsizetype LargeChunkUnits = qsizetype(1024) * 1024;
-constexpr size_t LargeChunkBytes = size_t(LargeChunkUnits) * sizeof(char16_t);
 
 void freeUnits(char16_t *units)
 {
@@ -26,16 +25,13 @@ void TextStore::addChunk(qsizetype atLeast)
     const qsizetype grown = m_chunks.empty() ? FirstChunkUnits : std::min(2 * m_chunks.back().capacity, LargeChunkUnits);
     const qsizetype capacity = std::max(grown, atLeast);
     const size_t bytes = size_t(capacity) * sizeof(char16_t);
-    void *memory = nullptr;
-    if (capacity == LargeChunkUnits) {
-        memory = std::aligned_alloc(LargeChunkBytes, LargeChunkBytes);
-        if (memory)
-            adviseHugePages(memory, LargeChunkBytes);
-    }
-    if (!memory)
-        memory = std::malloc(bytes);
+    // Plain heap blocks: where the heap is in huge pages they sit end to end
+    // in them, where it is not the hint covers a block's whole pages.
+    void *memory = std::malloc(bytes);
     if (!memory)
         throw std::bad_alloc();
+    if (capacity >= LargeChunkUnits)
+        adviseHugePages(memory, bytes);
     Chunk chunk;
     chunk.units = {static_cast<char16_t *>(memory), freeUnits};
     chunk.capacity = capacity;
