@@ -13,9 +13,13 @@
 #include <cstring>
 #include <functional>
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 #include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -77,7 +81,28 @@ std::uint64_t wordSum(const char *bytes, qsizetype count)
 {
     std::uint64_t sum = 0;
     const qsizetype words = count / 2;
-    for (qsizetype i = 0; i < words; ++i)
+    qsizetype i = 0;
+#if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Eight words at a time, widened to 32 bits in four lanes of each of two
+    // sums; a lane takes at most 2^15 words before it is added to the total,
+    // so it never overflows.
+    const __m128i zero = _mm_setzero_si128();
+    while (words - i >= 8) {
+        __m128i low = zero, high = zero;
+        const qsizetype stop = std::min<qsizetype>(words, i + qsizetype(8) * 32768);
+        for (; i + 8 <= stop; i += 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 2 * i));
+            low = _mm_add_epi32(low, _mm_unpacklo_epi16(eight, zero));
+            high = _mm_add_epi32(high, _mm_unpackhi_epi16(eight, zero));
+        }
+        alignas(16) std::uint32_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), low);
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes + 4), high);
+        for (const std::uint32_t lane : lanes)
+            sum += lane;
+    }
+#endif
+    for (; i < words; ++i)
         sum += qFromLittleEndian<quint16>(bytes + 2 * i);
     if (count % 2 != 0)
         sum += std::uint8_t(bytes[count - 1]);

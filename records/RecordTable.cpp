@@ -1,5 +1,7 @@
 #include "records/RecordTable.h"
 
+#include <cstring>
+
 RecordTable::RecordTable() = default;
 
 namespace {
@@ -73,7 +75,11 @@ QString RecordTable::idText(int id)
 
 void RecordTable::indexId(const QString &id, int row)
 {
-    const int number = plainDecimal(id);
+    indexId(plainDecimal(id), id, row);
+}
+
+void RecordTable::indexId(int number, const QString &id, int row)
+{
     if (number >= 0) {
         if (m_firstRowByNumber.empty())
             m_firstRowByNumber.assign(kNumberedIds, 0);
@@ -211,17 +217,32 @@ void RecordTable::reserve(int records)
         m_records.reserve(size_t(records));
 }
 
-int RecordTable::appendRecord(const QString &id, const QString &source)
+int RecordTable::appendRecord(const QString &id, const QString &source, int number)
 {
     dropSearchCache();
-    TranslationRecord r;
+    TranslationRecord &r = m_records.emplace_back();
     r.id = id;
     r.source = source;
-    m_records.push_back(std::move(r));
     const int row = RecordCount();
-    indexId(id, row);
+    indexId(number, id, row);
     return row;
 }
+
+int RecordTable::appendRecord(const QString &id, const QString &source)
+{
+    return appendRecord(id, source, plainDecimal(id));
+}
+
+namespace {
+
+// Code unit for code unit, as == compares, in one call.
+bool sameUnits(QStringView a, QStringView b)
+{
+    return a.size() == b.size()
+        && (a.isEmpty() || std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0);
+}
+
+} // namespace
 
 AddOutcome RecordTable::AddLanguageString(bool isSource, int id, QStringView text)
 {
@@ -233,13 +254,13 @@ AddOutcome RecordTable::AddLanguageString(bool isSource, int id, QStringView tex
     if (isSource) {
         if (!m_texts)
             m_texts = std::make_shared<TextStore>();
-        return {AddOutcome::Appended, appendRecord(idText(id), m_texts->keep(text))};
+        return {AddOutcome::Appended, appendRecord(idText(id), m_texts->keep(text), id < kNumberedIds ? id : -1)};
     }
     const int row = id >= 0 && id < kNumberedIds ? FindRowByNumber(id) : FindRowByID(idText(id));
     if (row < 1)
         return {AddOutcome::Dropped, -1};
     TranslationRecord &r = record(row);
-    r.dest = text == r.source ? r.source : text.toString();
+    r.dest = sameUnits(text, r.source) ? r.source : text.toString();
     r.mark = MarkTranslated;
     return {AddOutcome::Merged, row};
 }

@@ -112,7 +112,10 @@ public:
 
 private:
     int appendRecord(const QString &id, const QString &source);
+    // number: what the ID is the plain decimal form of, or -1.
+    int appendRecord(const QString &id, const QString &source, int number);
     void indexId(const QString &id, int row);
+    void indexId(int number, const QString &id, int row);
     void rebuildIndex();
     void dropSearchCache()
     {
