@@ -21,6 +21,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -222,7 +225,7 @@ std::uint64_t fourUnits(const char16_t *at)
 }
 
 // The first unit that is a NUL or an LF, or count when there is none.
-qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
+qsizetype firstNulOrLfFrom(const char16_t *units, qsizetype from, qsizetype count)
 {
     qsizetype i = from;
 #if defined(__SSE2__)
@@ -256,6 +259,55 @@ qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
             return i;
     return count;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two units a step where the processor has AVX2: the texts are looked
+// at twice per merge, once per file, and this is most of reading them.
+__attribute__((target("avx2"))) qsizetype firstNulOrLfWide(const char16_t *units, qsizetype from, qsizetype count)
+{
+    qsizetype i = from;
+    const __m256i lf = _mm256_set1_epi16(short(u'\n'));
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 32 <= count; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(units + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(units + i + 16));
+        const __m256i hitA = _mm256_or_si256(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(a, lf));
+        const __m256i hitB = _mm256_or_si256(_mm256_cmpeq_epi16(b, zero), _mm256_cmpeq_epi16(b, lf));
+        const __m256i either = _mm256_or_si256(hitA, hitB);
+        if (_mm256_testz_si256(either, either))
+            continue;
+        if (const unsigned mask = unsigned(_mm256_movemask_epi8(hitA)))
+            return i + std::countr_zero(mask) / 2;
+        return i + 16 + std::countr_zero(unsigned(_mm256_movemask_epi8(hitB))) / 2;
+    }
+    return firstNulOrLfFrom(units, i, count);
+}
+
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return firstNulOrLfWide(units, from, count);
+#endif
+    return firstNulOrLfFrom(units, from, count);
+}
+
+} // namespace
+
+qsizetype DllTextScan::firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
+{
+    return ::firstNulOrLf(units, from, count);
+}
+
+qsizetype DllTextScan::firstNulOrLfPortable(const char16_t *units, qsizetype from, qsizetype count)
+{
+    return firstNulOrLfFrom(units, from, count);
+}
+
+namespace {
 
 // The count of units before the first NUL, or count when there is none.
 qsizetype firstNul(const char16_t *units, qsizetype from, qsizetype count)

@@ -61,3 +61,11 @@ std::optional<QList<StringBlock>> readStringBlocks(QByteArrayView image);
 // not a usable image.
 bool forEachStringBlock(QByteArrayView image,
                         const std::function<void(int block, std::uint16_t language, QByteArrayView bytes)> &fn);
+
+// Where the reader finds the end of a text or its next line break: the
+// first NUL or LF from `from` on, or count when there is none. The
+// processor's widest way, and the portable one it must agree with.
+namespace DllTextScan {
+qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count);
+qsizetype firstNulOrLfPortable(const char16_t *units, qsizetype from, qsizetype count);
+} // namespace DllTextScan

@@ -188,6 +188,7 @@ class TestLangDll : public QObject
     Q_OBJECT
 
 private slots:
+    void textEndScansAgree();
     void readsFixtures_data();
     void readsFixtures();
     void unreadableFilesFail_data();
@@ -1239,6 +1240,32 @@ void TestLangDll::fileCutShortWhileReadFails()
     QCOMPARE(r.message, QStringLiteral("Can't load language DLL: ") + QFileInfo(name).absoluteFilePath());
     QCOMPARE(r.reason, QStringLiteral("the file was cut short by another program while it was read"));
 
+}
+
+// The wide scan for a text's end or line break and the portable one find
+// the same unit for every length, start and place of the NUL or LF, the
+// steps' edges included (the reader takes whichever the processor has).
+void TestLangDll::textEndScansAgree()
+{
+    for (qsizetype count = 0; count <= 80; ++count) {
+        for (qsizetype hit = -1; hit < count; ++hit) {
+            for (const char16_t mark : {u'\0', u'\n'}) {
+                std::vector<char16_t> units(size_t(count) + 1, u'\u00e9');
+                for (qsizetype i = 0; i < count; i += 7)
+                    units[size_t(i)] = u'\r'; // near misses of both marks
+                units[size_t(count)] = u'\n'; // past the end: never looked at
+                if (hit >= 0)
+                    units[size_t(hit)] = mark;
+                for (const qsizetype from : {qsizetype(0), qsizetype(1), qsizetype(17)}) {
+                    if (from > count)
+                        continue;
+                    const qsizetype expected = hit >= from ? hit : count;
+                    QCOMPARE(DllTextScan::firstNulOrLf(units.data(), from, count), expected);
+                    QCOMPARE(DllTextScan::firstNulOrLfPortable(units.data(), from, count), expected);
+                }
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLangDll)
