@@ -3,7 +3,8 @@
 # generated 65,536-string module, in paired whole-process runs
 # (bench/paired.py: one warm-up pair, then A B A B ..., the CPU time of each
 # run as the kernel accounts it, the ratio pair by pair, medians printed).
-#   dump                         vs  cat of the module
+#   dump                         vs  cat of the module (and the start-up
+#                                    alone, --version, against the same)
 #   merge module onto itself     vs  windres + ld building the same strings
 #   stats x.po                   vs  msgfmt --check
 #   stats x.xlf                  vs  xmllint --noout
@@ -83,6 +84,9 @@ paired() { python3 "$root/bench/paired.py" "$@"; }
 printf '\n== qentra-lang beside the reference tools (65,536 string IDs, module of %s bytes; CPU ms, medians of paired runs) ==\n' "$module_bytes"
 printf '%-34s %9s %9s %8s %8s %7s\n' "work" "ours" "reference" "ratio" "goal" "verdict"
 paired "dump" 3 "$runs" -- "$lang" dump source.dll --vs cat source.dll
+# What of the dump is the program's start-up alone (the loader, QtCore and
+# the libraries it brings), against the same cat: the floor of the row above.
+paired "  start-up only (--version)" - "$runs" -- "$lang" --version --vs cat source.dll
 paired "merge module onto itself -> DLL" 0.015 "$windres_runs" -- "$lang" merge source.dll source.dll -o merged.dll \
   --vs ./windres-ld.sh
 paired "read a PO (stats x.po)" 0.5 "$runs" -- "$lang" stats x.po --vs msgfmt --check -o /dev/null x.po

@@ -322,42 +322,45 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("ids"); // empty: refused
         QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("streamed"); // read straight into the table
         const QByteArray header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
         const QByteArray two = "msgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"\xc3\x96" "ffnen\"\n\n"
                                "msgctxt \"x-1\"\nmsgid \"\"\n\"a\\n\"\n\"b\"\nmsgstr \"\"\n";
         const QStringList ids{QStringLiteral("10"), QStringLiteral("x-1")};
-        QTest::newRow("usual file") << header + two << ids << QString();
+        QTest::newRow("usual file") << header + two << ids << QString() << true;
         QTest::newRow("boxes dropped, obsolete entries skipped")
             << header + "msgctxt \"7000\"\nmsgid \"1031\"\nmsgstr \"\"\n\n#~ msgctxt \"5\"\n#~ msgid \"old\"\n#~ msgstr \"\"\n\n"
                    + two
-            << ids << QString();
-        QTest::newRow("no header, read whole") << two << ids << QString();
+            << ids << QString() << true;
+        QTest::newRow("no header, read whole") << two << ids << QString() << false;
         QTest::newRow("header after an entry, read whole")
             << "msgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"\"\n\n" + header
                    + "msgctxt \"x-1\"\nmsgid \"a\\nb\"\nmsgstr \"\"\n"
-            << ids << QString();
+            << ids << QString() << false;
         QTest::newRow("Latin-1") << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n")
                                         + "msgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"\xd6" "ffnen\"\n\nmsgctxt \"x-1\"\nmsgid \"\xe4\"\nmsgstr \"\"\n"
-                                 << ids << QString();
+                                 << ids << QString() << true;
         QTest::newRow("ID twice at the end") << header + two + "\nmsgctxt \"10\"\nmsgid \"again\"\nmsgstr \"\"\n"
-                                             << QStringList() << QStringLiteral(":14: ID \"10\" occurs twice (first at line 4)");
+                                             << QStringList() << QStringLiteral(":14: ID \"10\" occurs twice (first at line 4)") << false;
         QTest::newRow("same message twice") << header + two + "\nmsgctxt \"10\"\nmsgid \"Open\"\nmsgstr \"\"\n"
-                                            << QStringList() << QStringLiteral(":15: duplicate message definition");
+                                            << QStringList() << QStringLiteral(":15: duplicate message definition") << false;
         QTest::newRow("no msgctxt at the end") << header + two + "\nmsgid \"lost\"\nmsgstr \"\"\n" << QStringList()
-                                               << QStringLiteral(":14: message without msgctxt (the string ID)");
+                                               << QStringLiteral(":14: message without msgctxt (the string ID)") << false;
         QTest::newRow("second domain") << header + two + "\ndomain \"other\"\nmsgctxt \"3\"\nmsgid \"s\"\nmsgstr \"\"\n"
                                        << QStringList()
-                                       << QStringLiteral(": more than one domain (messages, other): a language is one list of strings");
+                                       << QStringLiteral(": more than one domain (messages, other): a language is one list of strings") << false;
         QTest::newRow("syntax fault at the end") << header + two + "\nmsgctxt \"3\"\n" << QStringList()
-                                                 << QStringLiteral(":15: syntax error");
+                                                 << QStringLiteral(":15: syntax error") << false;
     }
     void poSourceOpen()
     {
         QFETCH(QByteArray, text);
         QFETCH(QStringList, ids);
         QFETCH(QString, message);
+        QFETCH(bool, streamed);
         const QString name = writeFixtureFile(path(QStringLiteral("source.po")), text);
         const InterchangeRead whole = readPoFile(name);
+        QCOMPARE(readPoUnits(name, [](InterchangeUnit &&) {}), streamed);
         TranslationSession s;
         const Result r = s.OpenSource(name);
         QCOMPARE(r.ok, bool(whole.result));
