@@ -1,5 +1,6 @@
 #include "records/RecordTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 RecordTable::RecordTable() = default;
@@ -47,14 +48,21 @@ struct IdTexts
         }
         start[kNumberedIds] = total;
         auto *text = new char16_t[total];
+        // The digits counted up like an odometer: each ID is the one before
+        // plus one, mostly a change of its last digit.
+        char16_t digits[5] = {u'0', u'0', u'0', u'0', u'0'};
+        int width = 1;
         for (int id = 0; id < kNumberedIds; ++id) {
-            char16_t *end = text + start[id + 1] - 1;
-            *end = u'\0';
-            int v = id;
-            do {
-                *--end = char16_t(u'0' + v % 10);
-                v /= 10;
-            } while (v != 0);
+            char16_t *at = text + start[id];
+            std::memcpy(at, digits + 5 - width, size_t(width) * sizeof(char16_t));
+            at[width] = u'\0';
+            int d = 4;
+            while (d >= 0 && digits[d] == u'9')
+                digits[d--] = u'0';
+            if (d >= 0) {
+                ++digits[d];
+                width = std::max(width, 5 - d);
+            }
         }
         units = text;
         starts = start;

@@ -296,8 +296,11 @@ void TestRecordTable::addByNumberAsByText()
     for (const Added &a : strings)
         if (a.id >= 0 && a.id <= 65535)
             QCOMPARE(byNumber.FindRowByNumber(a.id), byText.FindRowByID(QString::number(a.id)));
-    QCOMPARE(RecordTable::idText(4711), QStringLiteral("4711"));
-    QCOMPARE(RecordTable::idText(0), QStringLiteral("0"));
+    // Every shared ID text is the number's decimal form, whatever carries
+    // into a new digit on the way.
+    for (int id = 0; id <= 65536; ++id)
+        if (RecordTable::idText(id) != QString::number(id))
+            QFAIL(qPrintable(QStringLiteral("idText(%1) is \"%2\"").arg(id).arg(RecordTable::idText(id))));
     QCOMPARE(RecordTable::idText(-3), QStringLiteral("-3"));
 }
 
