@@ -7,6 +7,7 @@
 //   qentra-bench --peak-memory MODE DIR used by the main run (see PeakMemory.h)
 // Environment: QENTRA_BENCH_SIZES (default "1000,8000,65536"),
 // QENTRA_BENCH_REPS (repetitions per scenario, default 7).
+#include "common/HugePages.h"
 #include "bench/BenchData.h"
 #include "bench/BenchReport.h"
 #include "bench/BenchScenarios.h"
@@ -66,6 +67,8 @@ std::vector<int> sizesFromEnvironment()
 
 int main(int argc, char **argv)
 {
+    // As both programs do, so the figures are theirs.
+    adviseHeapHugePages(HeapReserve);
     if (argc >= 3 && qstrcmp(argv[1], "--generate") == 0)
         return generateMode(QString::fromLocal8Bit(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 65536);
 

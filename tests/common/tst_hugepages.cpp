@@ -48,6 +48,18 @@ Mapping mappingOf(const void *address)
     return out;
 }
 
+// How often the system had no huge page to give where one was asked for.
+qint64 hugePageFallbacks()
+{
+    QFile vmstat(QStringLiteral("/proc/vmstat"));
+    if (!vmstat.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : vmstat.readAll().split('\n'))
+        if (line.startsWith("thp_fault_fallback "))
+            return line.mid(19).trimmed().toLongLong();
+    return -1;
+}
+
 QByteArray thpSetting(const char *name)
 {
     QFile f(QStringLiteral("/sys/kernel/mm/transparent_hugepage/") + QLatin1String(name));
@@ -83,9 +95,12 @@ private slots:
         const std::size_t size = std::size_t(8) << 20;
         char *large = static_cast<char *>(std::malloc(size));
         QVERIFY(large);
+        const qint64 fallbacksBefore = hugePageFallbacks();
         std::memset(large, 1, size);
         const Mapping big = mappingOf(large);
         QVERIFY2(big.flags.contains(" hg"), big.flags.constData());
+        if (hugePageFallbacks() != fallbacksBefore)
+            QSKIP("the system had no huge page free to give");
         // Eight megabytes hold at least three whole aligned huge pages.
         QVERIFY2(big.anonHugeKb >= 6 * 1024, QByteArray::number(big.anonHugeKb).constData());
         std::free(large);
