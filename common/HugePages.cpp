@@ -57,8 +57,16 @@ void adviseHeapHugePages(std::size_t reserve)
     // that what the program allocates next starts on a huge page.
     const std::uintptr_t written = at + (std::size_t(256) << 10) + 32;
     const std::uintptr_t firstHuge = (written + HugePage - 1) & ~(HugePage - 1);
+    if (firstHuge >= top) {
+        std::free(block);
+        return;
+    }
+    // The C library keeps 8 bytes of a block's size word in the next
+    // block's header: stretched to firstHuge - at - 8 bytes, the block ends
+    // where the next header ends just below firstHuge, and the next block's
+    // bytes start on it.
     static void *smallPages = nullptr; // held to the end; its untouched pages cost nothing
-    smallPages = firstHuge < top ? std::realloc(block, firstHuge - at - 8) : block;
+    smallPages = std::realloc(block, firstHuge - at - 8);
     if (smallPages != block) {
         // Moved (not expected at the heap's top): nothing is where we thought.
         std::free(smallPages);

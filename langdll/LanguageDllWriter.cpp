@@ -183,9 +183,6 @@ void writeResourceDirectory(char *rsrc, const std::vector<BlockLayout> &blocks, 
     }
 }
 
-// The template's headers, the grown .rsrc (its directory area zero),
-// .reloc moved behind it, and every header field that follows from the new
-// section table. The checksum is set once the contents are in.
 // The size of the module around .rsrc of the given size.
 qsizetype imageSize(std::uint32_t rsrcSize)
 {
@@ -194,8 +191,10 @@ qsizetype imageSize(std::uint32_t rsrcSize)
     return qsizetype(HeadersSize) + alignUp(rsrcSize, FileAlignment) + relocRawSize;
 }
 
-// Writes into out (imageSize bytes; already zero when zeroed) the module
-// built around the blocks.
+// The template's headers, the grown .rsrc (its directory area zero),
+// .reloc moved behind it, and every header field that follows from the new
+// section table, written into out (imageSize bytes, already zero when
+// zeroed). The checksum is set once the contents are in.
 void imageAround(std::uint32_t rsrcSize, const std::vector<BlockLayout> &blocks, char *out, bool zeroed)
 {
     using namespace EmptyDll;
