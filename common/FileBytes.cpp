@@ -2,6 +2,7 @@
 #include "common/HugePages.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -37,4 +38,12 @@ QString readFileBytes(QFile &file, QByteArray &bytes)
     }
     bytes.truncate(got);
     return {};
+}
+
+bool readRegularFileBytes(const QString &fileName, QByteArray &bytes)
+{
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && readFileBytes(file, bytes).isEmpty();
 }

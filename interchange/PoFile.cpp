@@ -6,7 +6,6 @@
 #include "interchange/PoSyntax.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -729,13 +728,9 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
 
 bool readPoUnits(const QString &fileName, const std::function<void(InterchangeUnit &&)> &take)
 {
-    // A pipe gives its bytes once, to whoever opens it first: it is left
-    // unopened, to the reading that stands.
-    if (!QFileInfo(fileName).isFile())
-        return false;
-    QFile file(fileName);
+    // Anything but a regular file is left to the reading that stands.
     QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !readFileBytes(file, bytes).isEmpty())
+    if (!readRegularFileBytes(fileName, bytes))
         return false;
     Charset charset;
     bool haveHeader = false;

@@ -7,7 +7,6 @@
 #include "records/LineBreaks.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -582,13 +581,9 @@ InterchangeRead readXliffBytes(const QByteArray &bytes, const QString &nameForMe
 
 bool readXliffUnits(const QString &fileName, const std::function<void(InterchangeUnit &&)> &take)
 {
-    // A pipe gives its bytes once, to whoever opens it first: it is left
-    // unopened, to the reading that stands.
-    if (!QFileInfo(fileName).isFile())
-        return false;
-    QFile file(fileName);
+    // Anything but a regular file is left to the reading that stands.
     QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !readFileBytes(file, bytes).isEmpty())
+    if (!readRegularFileBytes(fileName, bytes))
         return false;
     XliffReader<XmlSubsetReader> reader(bytes, fileName);
     reader.takeUnits(take);

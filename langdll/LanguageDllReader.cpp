@@ -505,9 +505,10 @@ bool forEachStringBlock(QByteArrayView image,
 
 namespace {
 
-// How a mapped file's blocks are read: straight from the mapping (fastest
-// when nothing of the strings is kept), or through the reader's own buffer
-// (when a table keeps them, so the module is never resident beside it).
+// How a mapped file's blocks are read: straight from the mapping, or through
+// the reader's own buffer, which is cheaper wherever every block is read (one
+// read serves many blocks, where the mapping faults in page after page) and
+// keeps the module from being resident beside a table that holds its texts.
 enum class Blocks { Mapped, Buffered };
 
 template <typename Sink>
