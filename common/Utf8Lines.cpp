@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -199,32 +200,53 @@ void Utf8Lines::startLine(int id, qsizetype textUnits)
     const qsizetype room = 13 + 4 * textUnits;
     if (m_used + room > qsizetype(m_buffer.size()))
         makeRoom(room);
-    // The digits are counted first, then written from the right, two at a
-    // time, straight into the line.
-    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                    "8081828384858687888990919293949596979899";
-    char *out = m_buffer.data() + m_used;
-    if (id < 0)
-        *out++ = '-';
-    unsigned v = id < 0 ? 0u - unsigned(id) : unsigned(id);
-    int count = 1;
-    for (unsigned bound = 10; count < 10 && v >= bound; bound *= 10)
-        ++count;
-    char *d = out + count;
-    *d = '\t';
-    while (v >= 100) {
-        d -= 2;
-        std::memcpy(d, Pairs + 2 * (v % 100), 2);
-        v /= 100;
-    }
-    if (v >= 10) {
-        d -= 2;
-        std::memcpy(d, Pairs + 2 * v, 2);
+    if (m_lastId >= 0 && m_lastId < std::numeric_limits<int>::max() && id == m_lastId + 1) {
+        // Counted up like an odometer: trailing nines roll over to zeros,
+        // and all nines gain a leading one.
+        int i = m_idLength - 1;
+        while (i >= 0 && m_idDigits[i] == '9')
+            m_idDigits[i--] = '0';
+        if (i >= 0) {
+            ++m_idDigits[i];
+        } else {
+            std::memmove(m_idDigits + 1, m_idDigits, size_t(m_idLength));
+            m_idDigits[0] = '1';
+            ++m_idLength;
+        }
     } else {
-        *--d = char('0' + v);
+        // The digits are counted first, then written from the right, two at
+        // a time.
+        static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                        "8081828384858687888990919293949596979899";
+        char *out = m_idDigits;
+        if (id < 0)
+            *out++ = '-';
+        unsigned v = id < 0 ? 0u - unsigned(id) : unsigned(id);
+        int count = 1;
+        for (unsigned bound = 10; count < 10 && v >= bound; bound *= 10)
+            ++count;
+        char *d = out + count;
+        while (v >= 100) {
+            d -= 2;
+            std::memcpy(d, Pairs + 2 * (v % 100), 2);
+            v /= 100;
+        }
+        if (v >= 10) {
+            d -= 2;
+            std::memcpy(d, Pairs + 2 * v, 2);
+        } else {
+            *--d = char('0' + v);
+        }
+        m_idLength = int(out + count - m_idDigits);
     }
-    m_used = out + count + 1 - m_buffer.data();
+    m_lastId = id;
+    char *out = m_buffer.data() + m_used;
+    // Twelve bytes copied at once (the buffer has room for them), the TAB
+    // after the digits.
+    std::memcpy(out, m_idDigits, sizeof m_idDigits);
+    out[m_idLength] = '\t';
+    m_used += m_idLength + 1;
 }
 
 void Utf8Lines::endLine()

@@ -43,6 +43,12 @@ public:
 private:
     void makeRoom(qsizetype bytes);
 
+    // The last ID written as a line start, in decimal: a dump gives its IDs
+    // mostly in order, and the next one is this one counted up by one.
+    int m_lastId = -1;
+    char m_idDigits[12] = {};
+    int m_idLength = 0;
+
     std::FILE *m_out;
     Writes m_writes;
     std::vector<char> m_buffer;

@@ -222,6 +222,8 @@ private slots:
     void readIntoTableAsAddLanguageString();
     void dumpLinesAreTheUtf8OfEachText_data();
     void dumpLinesAreTheUtf8OfEachText();
+    void dumpLineIdsAreTheirDecimalText_data();
+    void dumpLineIdsAreTheirDecimalText();
     void fileCutShortWhileReadFails();
 };
 
@@ -1211,6 +1213,39 @@ void TestLangDll::dumpLinesAreTheUtf8OfEachText()
         QCOMPARE(got.size(), 2 * line.size());
         QVERIFY(got == line + line);
     }
+}
+
+void TestLangDll::dumpLineIdsAreTheirDecimalText_data()
+{
+    QTest::addColumn<QList<int>>("ids");
+    QTest::newRow("counting up over every new digit") << [] {
+        QList<int> ids;
+        for (int id = 0; id <= 100000; ++id)
+            ids.append(id);
+        return ids;
+    }();
+    QTest::newRow("gaps, repeats and going back") << QList<int>{5, 7, 8, 8, 3, 4, 99, 65535, 0, 1, 10, 9, 10, 11};
+    QTest::newRow("the ends of int") << QList<int>{2147483646, 2147483647, -2147483647 - 1, -2147483647, -1, 0,
+                                                  999999999, 1000000000, 1000000001};
+}
+
+// A line's ID is the decimal text of the ID it was given, whether or not it
+// follows the ID before it.
+void TestLangDll::dumpLineIdsAreTheirDecimalText()
+{
+    QFETCH(QList<int>, ids);
+    QByteArray expected;
+    for (const int id : ids)
+        expected += QByteArray::number(id) + "\tx\n";
+    std::FILE *file = std::tmpfile();
+    QVERIFY(file);
+    {
+        Utf8Lines out(file);
+        for (const int id : ids)
+            out.line(id, u"x");
+        QVERIFY(out.flush());
+    }
+    QCOMPARE(contentsOf(file), expected);
 }
 
 // Another program cuts the module short while it is being read: the pages
