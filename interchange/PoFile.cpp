@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QLibrary>
 #include <QStringDecoder>
 
 #include <unicode/ucnv.h>
@@ -270,6 +271,34 @@ QString codePoint(char16_t c)
     return QStringLiteral("U+") + QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
 }
 
+// The line breaking of libunistring, loaded when a PO is first written
+// rather than with the program: no other command, nor the window, needs it,
+// and a library less to load is a measurable share of a short command's
+// start. Null, with why, when the library cannot be loaded.
+using WidthLineBreaks = decltype(&u8_width_linebreaks);
+
+WidthLineBreaks widthLineBreaks(QString *whyNot)
+{
+    struct Loaded
+    {
+        WidthLineBreaks function = nullptr;
+        QString whyNot;
+    };
+    static const Loaded loaded = [] {
+        Loaded l;
+        QLibrary library(QStringLiteral(QENTRA_UNISTRING_NAME), QENTRA_UNISTRING_VERSION);
+        // Stays loaded for the rest of the run, like a library linked in.
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        l.function = reinterpret_cast<WidthLineBreaks>(library.resolve("u8_width_linebreaks"));
+        if (!l.function)
+            l.whyNot = library.errorString();
+        return l;
+    }();
+    if (!loaded.function && whyNot)
+        *whyNot = loaded.whyNot;
+    return loaded.function;
+}
+
 // Writes one keyword and its string the way gettext's tools write it:
 // escaped, split after each line break, and wrapped at column 79 where the
 // Unicode line-breaking rules (the same library gettext uses) allow. BEL,
@@ -279,7 +308,7 @@ QString codePoint(char16_t c)
 class PoWriter
 {
 public:
-    explicit PoWriter(QByteArray &out) : m_out(out) {}
+    PoWriter(QByteArray &out, WidthLineBreaks lineBreaks) : m_out(out), m_lineBreaks(lineBreaks) {}
 
     void string(const char *prefix, const char *name, const QByteArray &value)
     {
@@ -332,8 +361,8 @@ public:
                 m_overrides[size_t(n - 2)] = char(UC_BREAK_PROHIBITED);
             m_breaks.resize(size_t(n));
             const auto breaksFrom = [&](int startcol) {
-                u8_width_linebreaks(reinterpret_cast<const uint8_t *>(m_portion.data()), size_t(n), width, startcol, 0,
-                                    m_overrides.data(), "UTF-8", m_breaks.data());
+                m_lineBreaks(reinterpret_cast<const uint8_t *>(m_portion.data()), size_t(n), width, startcol, 0,
+                             m_overrides.data(), "UTF-8", m_breaks.data());
                 return memchr(m_breaks.data(), UC_BREAK_POSSIBLE, size_t(n)) != nullptr;
             };
             const auto moveDown = [&] {
@@ -476,6 +505,7 @@ public:
 private:
     static constexpr int PageWidth = 79;
     QByteArray &m_out;
+    WidthLineBreaks m_lineBreaks;
     std::vector<char> m_portion, m_raw, m_overrides, m_breaks;
 };
 
@@ -813,12 +843,16 @@ Result buildPo(const InterchangeDocument &document, const InterchangeWriteOption
         header += '\n';
     }
 
+    QString whyNot;
+    const WidthLineBreaks lineBreaks = widthLineBreaks(&whyNot);
+    if (!lineBreaks)
+        return Result::failure(QStringLiteral("The line breaking library cannot be loaded to write a PO file"), whyNot);
     QByteArray out;
     qsizetype estimate = header.size() + 64;
     for (const InterchangeUnit &u : document.units)
         estimate += 3 * (u.id.size() + u.source.size() + u.target.size()) + 48;
     out.reserve(estimate);
-    PoWriter w(out);
+    PoWriter w(out, lineBreaks);
     if (!options.templateOnly)
         w.comments("#", document.headerComments, false);
     w.string("", "msgid", QByteArray());
