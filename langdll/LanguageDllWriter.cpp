@@ -394,7 +394,7 @@ private:
 class ImageToFile
 {
 public:
-    explicit ImageToFile(QIODevice &file) : m_file(file) {}
+    explicit ImageToFile(QIODevice &file) : m_file(file) { m_buffer.reserve(FlushAt + ReserveForBlock); }
     ImageToFile(const ImageToFile &) = delete;
     ImageToFile &operator=(const ImageToFile &) = delete;
     ~ImageToFile()
@@ -443,7 +443,11 @@ public:
     }
 
 private:
-    static constexpr qsizetype FlushAt = qsizetype(1) << 20;
+    // Written out in pieces of a quarter megabyte: few writes, and a buffer
+    // that takes little memory (every page of it is new to the process).
+    // A block larger than the room kept for one grows the buffer once.
+    static constexpr qsizetype FlushAt = qsizetype(256) << 10;
+    static constexpr qsizetype ReserveForBlock = qsizetype(64) << 10;
 
     void append(const char *bytes, qsizetype count)
     {
