@@ -118,12 +118,13 @@ QString RecordTable::CellText(int row, int col) const
         return m_header[col];
     if (row > RecordCount())
         return {};
+    if (col == ColDescription)
+        return size_t(row - 1) < m_descriptions.size() ? m_descriptions[size_t(row - 1)] : QString();
     const TranslationRecord &r = record(row);
     switch (col) {
     case ColID: return r.id;
     case ColSource: return r.source;
-    case ColDest: return r.dest;
-    default: return r.description;
+    default: return r.dest;
     }
 }
 
@@ -135,6 +136,16 @@ void RecordTable::SetCellText(int row, int col, const QString &text)
         m_header[col] = text;
         return;
     }
+    if (col == ColDescription) {
+        dropSearchCache();
+        if (size_t(row - 1) >= m_descriptions.size()) {
+            if (text.isEmpty())
+                return;
+            m_descriptions.resize(size_t(row));
+        }
+        m_descriptions[size_t(row - 1)] = text;
+        return;
+    }
     TranslationRecord &r = record(row);
     switch (col) {
     case ColID:
@@ -143,8 +154,7 @@ void RecordTable::SetCellText(int row, int col, const QString &text)
         rebuildIndex();
         break;
     case ColSource: r.source = text; break;
-    case ColDest: r.dest = text; break;
-    default: r.description = text; break;
+    default: r.dest = text; break;
     }
 }
 
@@ -205,6 +215,8 @@ void RecordTable::clearRecords()
     dropSearchCache();
     m_records.clear();
     m_records.shrink_to_fit();
+    m_descriptions.clear();
+    m_descriptions.shrink_to_fit();
     m_firstRowByNumber.clear();
     m_firstRowByNumber.shrink_to_fit();
     m_firstRowByOtherId.clear();

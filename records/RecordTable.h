@@ -20,12 +20,13 @@ constexpr int ColDescription = 3; // reserved slot: nothing fills it, the grid n
 
 struct SearchIndex; // Navigation.cpp: what the search keeps between keystrokes
 
+// The description slot (column ColDescription) is kept beside the records,
+// not in them: nothing fills it, so it takes no room in every record.
 struct TranslationRecord
 {
     QString id;
     QString source;
     QString dest;
-    QString description;
     TranslatedMark mark = MarkNone;
 };
 
@@ -124,6 +125,8 @@ private:
     }
 
     std::vector<TranslationRecord> m_records;
+    // The description of row r at r - 1, as far as the last row given one.
+    std::vector<QString> m_descriptions;
     // IDs in their plain decimal form 0..65535 (every ID a language DLL can
     // hold) are looked up by value: direct indexing costs a fraction of hashing
     // a string per merged line. Any other ID text goes through the hash.

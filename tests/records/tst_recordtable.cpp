@@ -11,6 +11,7 @@ private slots:
     void reservedIdsAndDuplicates();
     void destinationMerge();
     void clearKeepsMarks();
+    void descriptionSlotIsEachRowsOwn();
     void lookupByIdText_data();
     void lookupByIdText();
     void lineBreaks_data();
@@ -90,6 +91,33 @@ void TestRecordTable::clearKeepsMarks()
     t.AddLanguageString(true, "1", "c");
     QCOMPARE(t.GetMark(1), MarkNone);
     QCOMPARE(t.FindRowByID("1"), 1);
+}
+
+// The reserved fourth slot holds what is put in it, row by row, and goes with
+// the records; the other texts do not see it.
+void TestRecordTable::descriptionSlotIsEachRowsOwn()
+{
+    RecordTable t;
+    for (const char *id : {"1", "2", "3"})
+        t.AddLanguageString(true, id, "s");
+    t.SetCellText(2, ColDescription, "second");
+    t.SetCellText(3, ColDescription, QString());
+    t.SetCellText(4, ColDescription, "past the last row");
+    QCOMPARE(t.CellText(1, ColDescription), QString());
+    QCOMPARE(t.CellText(2, ColDescription), QString("second"));
+    QCOMPARE(t.CellText(3, ColDescription), QString());
+    QCOMPARE(t.CellText(4, ColDescription), QString());
+    QCOMPARE(t.CellText(2, ColSource), QString("s"));
+    QCOMPARE(t.CellText(2, ColDest), QString());
+    t.SetCellText(2, ColDescription, "changed");
+    const RecordTable copy = t;
+    t.SetCellText(2, ColDescription, QString());
+    QCOMPARE(copy.CellText(2, ColDescription), QString("changed"));
+    QCOMPARE(t.CellText(2, ColDescription), QString());
+    t.SetCellText(1, ColDescription, "first");
+    t.clearRecords();
+    t.AddLanguageString(true, "1", "s");
+    QCOMPARE(t.CellText(1, ColDescription), QString());
 }
 
 void TestRecordTable::lookupByIdText_data()
