@@ -200,18 +200,28 @@ void Utf8Lines::startLine(int id, qsizetype textUnits)
     const qsizetype room = 13 + 4 * textUnits;
     if (m_used + room > qsizetype(m_buffer.size()))
         makeRoom(room);
+    char *out = m_buffer.data() + m_used;
     if (m_lastId >= 0 && m_lastId < std::numeric_limits<int>::max() && id == m_lastId + 1) {
         // Counted up like an odometer: trailing nines roll over to zeros,
-        // and all nines gain a leading one.
+        // and all nines gain a leading one. The last ID's digits go out
+        // first and the changed ones are written to both copies, so the
+        // twelve-byte copy never reads bytes just written one at a time
+        // (a load the processor cannot serve from its pending stores).
+        std::memcpy(out, m_idDigits, sizeof m_idDigits);
         int i = m_idLength - 1;
-        while (i >= 0 && m_idDigits[i] == '9')
-            m_idDigits[i--] = '0';
+        while (i >= 0 && m_idDigits[i] == '9') {
+            m_idDigits[i] = '0';
+            out[i--] = '0';
+        }
         if (i >= 0) {
-            ++m_idDigits[i];
+            const char digit = char(m_idDigits[i] + 1);
+            m_idDigits[i] = digit;
+            out[i] = digit;
         } else {
             std::memmove(m_idDigits + 1, m_idDigits, size_t(m_idLength));
             m_idDigits[0] = '1';
             ++m_idLength;
+            std::memcpy(out, m_idDigits, sizeof m_idDigits);
         }
     } else {
         // The digits are counted first, then written from the right, two at
@@ -219,14 +229,14 @@ void Utf8Lines::startLine(int id, qsizetype textUnits)
         static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                         "8081828384858687888990919293949596979899";
-        char *out = m_idDigits;
+        char *digits = m_idDigits;
         if (id < 0)
-            *out++ = '-';
+            *digits++ = '-';
         unsigned v = id < 0 ? 0u - unsigned(id) : unsigned(id);
         int count = 1;
         for (unsigned bound = 10; count < 10 && v >= bound; bound *= 10)
             ++count;
-        char *d = out + count;
+        char *d = digits + count;
         while (v >= 100) {
             d -= 2;
             std::memcpy(d, Pairs + 2 * (v % 100), 2);
@@ -238,13 +248,11 @@ void Utf8Lines::startLine(int id, qsizetype textUnits)
         } else {
             *--d = char('0' + v);
         }
-        m_idLength = int(out + count - m_idDigits);
+        m_idLength = int(digits + count - m_idDigits);
+        // Twelve bytes copied at once (the buffer has room for them).
+        std::memcpy(out, m_idDigits, sizeof m_idDigits);
     }
     m_lastId = id;
-    char *out = m_buffer.data() + m_used;
-    // Twelve bytes copied at once (the buffer has room for them), the TAB
-    // after the digits.
-    std::memcpy(out, m_idDigits, sizeof m_idDigits);
     out[m_idLength] = '\t';
     m_used += m_idLength + 1;
 }
