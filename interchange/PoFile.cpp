@@ -113,6 +113,19 @@ std::optional<QByteArray> headerField(const QByteArray &header, QByteArrayView n
     return std::nullopt;
 }
 
+// The first of our own header fields whose value the file's charset cannot
+// decode. Only the header can hold such bytes (gettext checks every string
+// after it), and such a value can be neither taken as it is nor written back.
+const char *undecodableOwnField(const QByteArray &header, Charset &charset)
+{
+    for (const char *key : {HeaderLanguageId, HeaderLanguageName}) {
+        QString value;
+        if (const auto v = headerField(header, key); v && !charset.decode(*v, value))
+            return key;
+    }
+    return nullptr;
+}
+
 // A decoded text that may not be refused (comments, entries gettext's
 // tools ignore): undecodable bytes become U+FFFD.
 QString lenient(Charset &charset, const QByteArray &bytes)
@@ -654,6 +667,10 @@ InterchangeRead readPoBytes(const QByteArray &bytes, const QString &fileName)
         if (!charset.open(name))
             return fail(located(fileName, po.entries.front().line,
                                 QStringLiteral("unknown charset \"%1\"").arg(name.trimmed())));
+        if (const char *key = undecodableOwnField(text, charset))
+            return fail(located(fileName, header->line,
+                                QStringLiteral("header field \"%1\" is not valid in the file's charset")
+                                    .arg(QLatin1String(key))));
         auto field = [&](const char *key, QString &value) {
             const auto v = headerField(text, key);
             return v && charset.decode(*v, value);
@@ -773,7 +790,10 @@ bool readPoUnits(const QString &fileName, const std::function<void(InterchangeUn
             return true; // never merged, and decoded leniently: nothing to check
         if (!haveHeader) {
             // A header after an entry would change how that entry decodes.
-            if (e.hasMsgctxt || !e.msgid.isEmpty() || !charset.open(headerCharsetName(headerText(e))))
+            if (e.hasMsgctxt || !e.msgid.isEmpty())
+                return false;
+            const QByteArray text = headerText(e);
+            if (!charset.open(headerCharsetName(text)) || undecodableOwnField(text, charset))
                 return false;
             haveHeader = true;
             return true;

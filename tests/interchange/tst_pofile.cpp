@@ -132,6 +132,8 @@ private slots:
     void roundTripKeepsEverything();
     void commentEndingInBackslashIsRefused_data();
     void commentEndingInBackslashIsRefused();
+    void ownHeaderFieldsMustDecode_data();
+    void ownHeaderFieldsMustDecode();
     void writesWhatMsgcatWrites_data();
     void writesWhatMsgcatWrites();
     void saveNeedsNoTemporaryFolder_data();
@@ -344,6 +346,67 @@ void TestPoFile::commentEndingInBackslashIsRefused()
     const Result built = buildPo(read.document, {}, written);
     QVERIFY(!built);
     QCOMPARE(built.message, message);
+}
+
+void TestPoFile::ownHeaderFieldsMustDecode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fault"); // after the file name; empty: taken
+    QTest::addColumn<QString>("name");  // the language name taken
+    // gettext checks the bytes of every string after the header, not the
+    // header's own: only there can a field hold bytes its charset refuses.
+    const auto file = [](const QByteArray &charset, const QByteArray &fields) {
+        return "# team\nmsgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=" + charset + "\\n\"\n" + fields
+            + "\nmsgctxt \"1\"\nmsgid \"a\"\nmsgstr \"b\"\n";
+    };
+    QTest::newRow("name in UTF-8")
+        << file("UTF-8", "\"X-Qentra-Language-Name: Fran\xc3\xa7" "ais\\n\"\n") << QString() << QStringLiteral(u"Fran\u00e7ais");
+    QTest::newRow("name in Latin-1") << file("ISO-8859-1", "\"X-Qentra-Language-Name: Fran\xe7" "ais\\n\"\n") << QString()
+                                     << QStringLiteral(u"Fran\u00e7ais");
+    QTest::newRow("name not UTF-8")
+        << file("UTF-8", "\"X-Qentra-Language-Name: Fran\xe7" "ais\\n\"\n")
+        << QStringLiteral(":2: header field \"X-Qentra-Language-Name\" is not valid in the file's charset") << QString();
+    // A NUL ends the header's line, so the next line joins the name.
+    QTest::newRow("name cut by a NUL, then not UTF-8")
+        << file("UTF-8", QByteArray("\"X-Qentra-Language-Name: \xff\xfe") + '\0' + "x\\n\"\n\"Other: y\\n\"\n")
+        << QStringLiteral(":2: header field \"X-Qentra-Language-Name\" is not valid in the file's charset") << QString();
+    QTest::newRow("ID not UTF-8")
+        << file("UTF-8", "\"X-Qentra-Language-ID: 10\xff\\n\"\n")
+        << QStringLiteral(":2: header field \"X-Qentra-Language-ID\" is not valid in the file's charset") << QString();
+    QTest::newRow("another field not UTF-8: carried, as before")
+        << file("UTF-8", "\"Last-Translator: J\xf6rg\\n\"\n\"X-Qentra-Language-Name: Deutsch\\n\"\n") << QString()
+        << QStringLiteral("Deutsch");
+}
+
+// Our own header fields are taken exactly or the file is refused, whole or
+// streamed: never a name with bytes replaced, nor one dropped at the next
+// write.
+void TestPoFile::ownHeaderFieldsMustDecode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fault);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.po"));
+    TestIo::writeFile(path, bytes);
+    const InterchangeRead read = readPoFile(path);
+    const bool streamed = readPoUnits(path, [](InterchangeUnit &&) {});
+    if (!fault.isEmpty()) {
+        QCOMPARE(read.result.message, path + fault);
+        QVERIFY(read.document.units.isEmpty());
+        QVERIFY(!streamed);
+        return;
+    }
+    QVERIFY2(read.result, qPrintable(read.result.message));
+    QVERIFY(streamed);
+    QCOMPARE(read.document.languageName, name);
+    QVERIFY(read.document.hasLanguageName);
+    QByteArray written;
+    QVERIFY(buildPo(read.document, {}, written));
+    const InterchangeRead back = readPoBytes(written, QStringLiteral("back.po"));
+    QVERIFY2(back.result, qPrintable(back.result.message));
+    QCOMPARE(back.document.languageName, name);
+    QCOMPARE(back.document.otherHeaderFields, read.document.otherHeaderFields);
 }
 
 void TestPoFile::writesWhatMsgcatWrites_data()
