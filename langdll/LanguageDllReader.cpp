@@ -280,6 +280,11 @@ __attribute__((target("avx2"))) qsizetype firstNulOrLfWide(const char16_t *units
             return i + std::countr_zero(mask) / 2;
         return i + 16 + std::countr_zero(unsigned(_mm256_movemask_epi8(hitB))) / 2;
     }
+    // The rest is scanned by code without AVX, which the processor slows
+    // down for as long as the upper halves of its registers hold anything:
+    // the compiler clears them before a return, but not before this tail
+    // call.
+    _mm256_zeroupper();
     return firstNulOrLfFrom(units, i, count);
 }
 
