@@ -136,8 +136,9 @@ void RecordTable::SetCellText(int row, int col, const QString &text)
         m_header[col] = text;
         return;
     }
+    // A description is not searched: the search's copy of the texts stays
+    // valid.
     if (col == ColDescription) {
-        dropSearchCache();
         if (size_t(row - 1) >= m_descriptions.size()) {
             if (text.isEmpty())
                 return;
