@@ -6,8 +6,12 @@
 #include <vector>
 #include <array>
 #include <bit>
+#include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 std::optional<int> NextRecordRow(const RecordTable &table, int currentRow)
@@ -213,46 +217,173 @@ inline char keyOf(char16_t upperUnit)
     return char(upperUnit < 0x80 ? upperUnit : 0x80 | ((upperUnit ^ (upperUnit >> 7)) & 0x7F));
 }
 
-// The keys of n units into dst. Most texts are ASCII, whose only units with
-// another upper case are a to z: eight such units are mapped in vector code;
-// any eight holding a unit from 0x80 on go through the table.
-void keysInto(char *dst, const char16_t *src, qsizetype n, const std::array<char16_t, 0x10000> &upper)
+// The key of every unit, upper-cased first: one lookup for the units the
+// vector code leaves (all but ASCII).
+struct KeyTable
 {
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
-    const __m128i beforeA = _mm_set1_epi16(short(u'a' - 1));
-    const __m128i afterZ = _mm_set1_epi16(short(u'z' + 1));
-    const __m128i caseBit = _mm_set1_epi16(0x20);
-    // Below 0x80 the signed comparisons order the units as numbers, and
-    // packing to bytes keeps every value.
-    const auto upperAscii = [&](__m128i v) {
-        const __m128i small = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
-        return _mm_sub_epi16(v, _mm_and_si128(small, caseBit));
-    };
-    // Sixteen units at a time while they are all ASCII, which is most text.
-    while (i + 16 <= n) {
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(v0, v1), nonAscii), _mm_setzero_si128()))
-            != 0xFFFF)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(upperAscii(v0), upperAscii(v1)));
-        i += 16;
+    std::array<char, 0x10000> key;
+    KeyTable()
+    {
+        const auto &upper = upperTable().map;
+        for (std::size_t u = 0; u < key.size(); ++u)
+            key[u] = keyOf(upper[u]);
     }
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128())) != 0xFFFF) {
-            for (qsizetype j = i; j < i + 8; ++j)
-                dst[j] = keyOf(upper[src[j]]);
-            continue;
-        }
-        const __m128i up = upperAscii(v);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(up, up));
+};
+
+const KeyTable &keyTable()
+{
+    static const KeyTable table;
+    return table;
+}
+
+void keysScalar(char *dst, const char16_t *src, qsizetype n)
+{
+    const auto &key = keyTable().key;
+    for (qsizetype i = 0; i < n; ++i)
+        dst[i] = key[src[i]];
+}
+
+// Most texts are ASCII, whose only units with another upper case are a to
+// z: a whole group of units is mapped with ASCII rules in vector code, and
+// the lanes that hold a unit from 0x80 on (`wide`, one bit per unit) are put
+// right from the table afterwards. A text longer than a group ends with one
+// more group shifted back to end with it; its first lanes are done twice, to
+// the same bytes.
+inline void patchWide(char *dst, const char16_t *src, std::uint32_t wide)
+{
+    const auto &key = keyTable().key;
+    for (; wide != 0; wide &= wide - 1) {
+        const int lane = std::countr_zero(wide);
+        dst[lane] = key[src[lane]];
+    }
+}
+
+#if defined(__SSE2__)
+// Below 0x80 the signed comparisons order the units as numbers, and packing
+// to bytes keeps every value.
+inline __m128i upperAscii(__m128i v)
+{
+    const __m128i small = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(u'a' - 1))),
+                                        _mm_cmplt_epi16(v, _mm_set1_epi16(short(u'z' + 1))));
+    return _mm_sub_epi16(v, _mm_and_si128(small, _mm_set1_epi16(0x20)));
+}
+
+// Sixteen units from src into sixteen keys at dst.
+inline void keysOf16(char *dst, const char16_t *src)
+{
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(upperAscii(v0), upperAscii(v1)));
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i isAscii0 = _mm_cmpeq_epi16(_mm_and_si128(v0, nonAscii), _mm_setzero_si128());
+    const __m128i isAscii1 = _mm_cmpeq_epi16(_mm_and_si128(v1, nonAscii), _mm_setzero_si128());
+    // The lanes' all-ones or all-zero masks packed to one byte a unit.
+    const auto wide = std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(isAscii0, isAscii1))) ^ 0xFFFFu;
+    if (wide != 0)
+        patchWide(dst, src, wide);
+}
+#endif
+
+void keysPortable(char *dst, const char16_t *src, qsizetype n)
+{
+#if defined(__SSE2__)
+    if (n >= 16) {
+        qsizetype i = 0;
+        for (; i + 16 <= n; i += 16)
+            keysOf16(dst + i, src + i);
+        if (i < n)
+            keysOf16(dst + n - 16, src + n - 16);
+        return;
     }
 #endif
-    for (; i < n; ++i)
-        dst[i] = keyOf(upper[src[i]]);
+    keysScalar(dst, src, n);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i upperAscii32(__m256i v)
+{
+    const __m256i small = _mm256_and_si256(_mm256_cmpgt_epi16(v, _mm256_set1_epi16(short(u'a' - 1))),
+                                           _mm256_cmpgt_epi16(_mm256_set1_epi16(short(u'z' + 1)), v));
+    return _mm256_sub_epi16(v, _mm256_and_si256(small, _mm256_set1_epi16(0x20)));
+}
+
+// Thirty-two units into thirty-two keys. Packing works within each 128-bit
+// half, so the halves' quarters are put back in order after it.
+__attribute__((target("avx2"))) inline void keysOf32(char *dst, const char16_t *src)
+{
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 16));
+    const __m256i keys = _mm256_permute4x64_epi64(_mm256_packus_epi16(upperAscii32(v0), upperAscii32(v1)), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), keys);
+    const __m256i nonAscii = _mm256_set1_epi16(short(0xFF80));
+    const __m256i either = _mm256_and_si256(_mm256_or_si256(v0, v1), nonAscii);
+    if (_mm256_testz_si256(either, either))
+        return;
+    const __m256i isAscii0 = _mm256_cmpeq_epi16(_mm256_and_si256(v0, nonAscii), _mm256_setzero_si256());
+    const __m256i isAscii1 = _mm256_cmpeq_epi16(_mm256_and_si256(v1, nonAscii), _mm256_setzero_si256());
+    const __m256i isAscii = _mm256_permute4x64_epi64(_mm256_packs_epi16(isAscii0, isAscii1), 0xD8);
+    patchWide(dst, src, ~std::uint32_t(_mm256_movemask_epi8(isAscii)));
+}
+
+// Thirty-two units a step where the processor has AVX2: building the keys
+// of the whole table is most of the first keystroke of a search.
+__attribute__((target("avx2"))) void keysWide(char *dst, const char16_t *src, qsizetype n)
+{
+    if (n >= 32) {
+        qsizetype i = 0;
+        for (; i + 32 <= n; i += 32)
+            keysOf32(dst + i, src + i);
+        if (i < n)
+            keysOf32(dst + n - 32, src + n - 32);
+    } else {
+        // Clears the upper register halves before the code without AVX, which
+        // the processor slows down while they hold anything.
+        _mm256_zeroupper();
+        keysPortable(dst, src, n);
+    }
+}
+
+// The first start in from..lastStart whose first and last bytes are those of
+// the needle and whose middle matches too, or -1; starts beyond the last
+// full group of lanes are left to the portable scan.
+__attribute__((target("avx2"))) qsizetype findKeysWide(const char *hay, qsizetype from, qsizetype to,
+                                                        const char *needle, qsizetype m, qsizetype &resumeAt)
+{
+    const qsizetype lastStart = to - m;
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[m - 1]);
+    qsizetype i = from;
+    // The last lane's start i + 31 is at most lastStart, so both loads end
+    // before to.
+    for (; i + 31 <= lastStart; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + i + m - 1));
+        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
+        if (_mm256_testz_si256(hit, hit))
+            continue;
+        for (auto bits = unsigned(_mm256_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
+            const qsizetype at = i + std::countr_zero(bits);
+            if (std::equal(needle + 1, needle + m, hay + at + 1)) {
+                _mm256_zeroupper();
+                return at;
+            }
+        }
+    }
+    _mm256_zeroupper();
+    resumeAt = i;
+    return -1;
+}
+
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void keysInto(char *dst, const char16_t *src, qsizetype n)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return keysWide(dst, src, n);
+#endif
+    keysPortable(dst, src, n);
 }
 
 const QString &searchedText(const TranslationRecord &r, size_t field)
@@ -271,14 +402,13 @@ std::shared_ptr<const SearchIndex> makeSearchIndex(const RecordTable &table)
         total += r.id.size() + r.source.size() + r.dest.size();
     }
     index->keys.reset(new char[size_t(total) + 1]);
-    const auto &upper = upperTable().map;
     qsizetype at = 0;
     for (int row = 1; row <= n; ++row) {
         const TranslationRecord &r = table.record(row);
         for (size_t field = 0; field < TextsPerRow; ++field) {
             const QString &text = searchedText(r, field);
             index->start.push_back(at);
-            keysInto(index->keys.get() + at, reinterpret_cast<const char16_t *>(text.constData()), text.size(), upper);
+            keysInto(index->keys.get() + at, reinterpret_cast<const char16_t *>(text.constData()), text.size());
             at += text.size();
         }
     }
@@ -296,7 +426,7 @@ const SearchIndex &searchIndexOf(const RecordTable &table)
 
 // The first start in from..to - m of the m bytes of needle (m >= 1), or -1.
 // Starts are sifted sixteen at a time by their first and last bytes.
-qsizetype findKeys(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
+qsizetype findKeysPortable(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
 {
     const qsizetype lastStart = to - m;
     qsizetype i = from;
@@ -323,6 +453,18 @@ qsizetype findKeys(const char *hay, qsizetype from, qsizetype to, const char *ne
         if (hay[i] == needle[0] && matchesAt(i))
             return i;
     return -1;
+}
+
+qsizetype findKeys(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2) {
+        qsizetype resumeAt = from;
+        const qsizetype at = findKeysWide(hay, from, to, needle, m, resumeAt);
+        return at >= 0 ? at : findKeysPortable(hay, resumeAt, to, needle, m);
+    }
+#endif
+    return findKeysPortable(hay, from, to, needle, m);
 }
 
 // The first record from firstRow to lastRow (inclusive) with a text holding
@@ -366,6 +508,26 @@ std::optional<int> findInRows(const RecordTable &table, const SearchIndex &index
 }
 
 } // namespace
+
+void SearchKeys::keys(char *dst, const char16_t *src, qsizetype n)
+{
+    keysInto(dst, src, n);
+}
+
+void SearchKeys::keysPortable(char *dst, const char16_t *src, qsizetype n)
+{
+    ::keysPortable(dst, src, n);
+}
+
+qsizetype SearchKeys::find(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
+{
+    return findKeys(hay, from, to, needle, m);
+}
+
+qsizetype SearchKeys::findPortable(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
+{
+    return findKeysPortable(hay, from, to, needle, m);
+}
 
 std::optional<int> FindRecordRow(const RecordTable &table, int currentRow,
                                  QStringView upperNeedle, bool findNext)

@@ -29,6 +29,9 @@ private slots:
     void find_data();
     void find();
     void findMatchesRowByRow();
+    void searchKeysAgree_data();
+    void searchKeysAgree();
+    void searchKeyScansAgree();
     void findSeesEveryChange();
     void autoFillExample();
     void autoFillSmallTables();
@@ -265,6 +268,88 @@ void TestNavigation::findMatchesRowByRow()
             QVERIFY2(orNone(FindRecordRow(t, current, needle, findNext)) == rowByRow(t, current, needle, findNext),
                      qPrintable(QStringLiteral("round %1, search %2: \"%3\" from row %4")
                                     .arg(round).arg(search).arg(needle).arg(current)));
+        }
+    }
+}
+
+// The keys come from vector code that maps whole groups of units with ASCII
+// rules and puts the other lanes right afterwards, the last group shifted
+// back to end with the text; every length, start and mix must give the
+// portable way's keys, ASCII must key as its upper case, and units with one
+// upper case must share a key.
+void TestNavigation::searchKeysAgree_data()
+{
+    QTest::addColumn<QString>("alphabet");
+    QTest::newRow("ASCII edges") << QStringLiteral("aAzZ`{@[09 ~\x7f");
+    QTest::newRow("mixed") << QStringLiteral("aAsSiIkK1#") + QChar(0x0131) + QChar(0x017F) + QChar(0x00DF)
+            + QChar(0x212A) + QChar(0x00E9) + QChar(0x00C9) + QChar(0x0080) + QChar(0x00FF) + QChar(0);
+    QTest::newRow("no ASCII") << QStringLiteral("ПриветПРИВЕТ日本語") + QChar(0xD801) + QChar(0xDC28)
+            + QChar(0x7FFF) + QChar(0x8000) + QChar(0xFF80) + QChar(0xFFFF);
+}
+
+void TestNavigation::searchKeysAgree()
+{
+    QFETCH(QString, alphabet);
+    QRandomGenerator rng(20261213);
+    for (int length = 0; length <= 100; ++length) {
+        for (int round = 0; round < 8; ++round) {
+            // Mostly ASCII with a few others, or any unit of the alphabet.
+            QString text;
+            for (int i = 0; i < length; ++i) {
+                const bool plain = round % 2 == 0 && rng.bounded(8) != 0;
+                text += plain ? QChar(char16_t(0x20 + rng.bounded(0x5F))) : alphabet[int(rng.bounded(alphabet.size()))];
+            }
+            const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+            const QString upper = UpperCased(text);
+            std::vector<char> keys(size_t(length) + 1, '\x55');
+            std::vector<char> portable(size_t(length) + 1, '\x55');
+            std::vector<char> ofUpper(size_t(length) + 1, '\x55');
+            SearchKeys::keys(keys.data(), units, length);
+            SearchKeys::keysPortable(portable.data(), units, length);
+            SearchKeys::keys(ofUpper.data(), reinterpret_cast<const char16_t *>(upper.utf16()), length);
+            const QString where = QStringLiteral("length %1, round %2: \"%3\"").arg(length).arg(round).arg(text);
+            QVERIFY2(keys == portable, qPrintable(where));
+            QVERIFY2(keys == ofUpper, qPrintable(where));
+            QVERIFY2(keys[size_t(length)] == '\x55', qPrintable(where)); // nothing written past the end
+            for (int i = 0; i < length; ++i) {
+                if (upper[i].unicode() < 0x80)
+                    QVERIFY2(keys[size_t(i)] == char(upper[i].unicode()), qPrintable(where));
+                else
+                    QVERIFY2((keys[size_t(i)] & 0x80) != 0, qPrintable(where));
+            }
+        }
+    }
+}
+
+// The scan of the keys sifts starts a vector at a time by their first and
+// last bytes; it must find the first start a plain search finds, for every
+// window of the keys and needles of every length around the vectors' widths.
+void TestNavigation::searchKeyScansAgree()
+{
+    QRandomGenerator rng(20261214);
+    for (int round = 0; round < 300; ++round) {
+        const int letters = round % 3 == 0 ? 2 : 5; // few letters: many near misses
+        const int length = int(rng.bounded(140));
+        std::vector<char> hay(size_t(length) + 1);
+        for (int i = 0; i < length; ++i)
+            hay[size_t(i)] = char('A' + rng.bounded(letters));
+        const int m = 1 + int(rng.bounded(round % 4 == 0 ? 40 : 6));
+        std::vector<char> needle(static_cast<size_t>(m));
+        const int from0 = length > m ? int(rng.bounded(length - m)) : 0;
+        for (int j = 0; j < m; ++j)
+            needle[size_t(j)] = rng.bounded(4) != 0 && from0 + j < length ? hay[size_t(from0 + j)]
+                                                                          : char('A' + rng.bounded(letters));
+        for (int from = 0; from <= length; from += 1 + int(rng.bounded(9))) {
+            for (int to = from; to <= length; to += 1 + int(rng.bounded(9))) {
+                qsizetype expected = -1;
+                for (qsizetype at = from; at + m <= to && expected < 0; ++at)
+                    if (std::equal(needle.begin(), needle.end(), hay.begin() + at))
+                        expected = at;
+                const QString where = QStringLiteral("round %1, %2..%3, needle of %4").arg(round).arg(from).arg(to).arg(m);
+                QVERIFY2(SearchKeys::find(hay.data(), from, to, needle.data(), m) == expected, qPrintable(where));
+                QVERIFY2(SearchKeys::findPortable(hay.data(), from, to, needle.data(), m) == expected,
+                         qPrintable(where));
+            }
         }
     }
 }
