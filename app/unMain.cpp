@@ -181,6 +181,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     setWindowIcon(QIcon(QStringLiteral(":/qentra/qentra-translator.png")));
     setFont(formFont(11));
 
+    // The find box searches on every keystroke: the table makes the search's
+    // keys while files are read, so the first keystroke does not.
+    Session.Records.KeepSearchKeys();
     Model = new RecordModel(Session, this);
 
     createActions();

@@ -638,10 +638,12 @@ Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &
             boxChanged(kind, box);
     };
     // A source gets room for as many records as its blocks can hold, so the
-    // table is never moved while it fills. Room not used is never touched.
-    const auto reserve = [isSource, &table](qsizetype strings) {
-        if (isSource)
-            table.reserve(int(std::min<qsizetype>(strings, StringTable::MaxId + 1)) + table.RecordCount());
+    // table is never moved while it fills; the texts are at most half the
+    // module's bytes in units. Room not used is never touched.
+    const qsizetype unitsAtMost = QFileInfo(fileName).size() / 2;
+    const auto reserve = [isSource, &table, unitsAtMost](qsizetype strings) {
+        const int records = isSource ? int(std::min<qsizetype>(strings, StringTable::MaxId + 1)) + table.RecordCount() : 0;
+        table.reserve(records, isSource ? ColSource : ColDest, unitsAtMost);
     };
     EntryDecoder decoder;
     return readFile(fileName, [&](int id, QByteArrayView units) { add(id, decoder.decode(units)); }, reserve,

@@ -1,4 +1,5 @@
 #include "records/Navigation.h"
+#include "records/SearchIndex.h"
 #include <QHash>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -9,9 +10,6 @@
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
 #endif
 
 std::optional<int> NextRecordRow(const RecordTable &table, int currentRow)
@@ -40,32 +38,10 @@ std::optional<int> NextEmptyRow(const RecordTable &table, int currentRow)
     return std::nullopt;
 }
 
-namespace {
-
-// The search upper-cases every code unit of the whole table on each
-// keystroke; one flat lookup per unit keeps that within a frame.
-struct UpperTable
-{
-    std::array<char16_t, 0x10000> map;
-    UpperTable()
-    {
-        for (char32_t u = 0; u < 0x10000; ++u)
-            map[u] = QChar::toUpper(char16_t(u));
-    }
-};
-
-const UpperTable &upperTable()
-{
-    static const UpperTable table;
-    return table;
-}
-
-} // namespace
-
 QString UpperCased(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);
-    const auto &upper = upperTable().map;
+    const auto &upper = SearchKeys::upperCase();
     QChar *dst = out.data();
     const char16_t *src = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -137,7 +113,7 @@ unsigned candidateStarts(const char16_t *, char16_t, char16_t)
 template <bool TwoUnits>
 bool containsUpper(const char16_t *hay, qsizetype n, const char16_t *needle, qsizetype m)
 {
-    const auto &upper = upperTable().map;
+    const auto &upper = SearchKeys::upperCase();
     const char16_t n0 = needle[0];
     const char16_t n1 = TwoUnits ? needle[1] : 0;
     const qsizetype lastStart = n - m;
@@ -191,311 +167,60 @@ bool RowMatches(const RecordTable &table, int row, QStringView upperNeedle)
         || ContainsUpperCased(r.dest, upperNeedle);
 }
 
-// Every searched text of the table (ID, source, destination of each record
-// in row order) laid end to end, one byte per code unit: the byte of the
-// unit's upper case (keyOf). A keystroke is then one scan of one block
-// instead of upper-casing every unit of three heap strings per row. Equal
-// upper cases give equal bytes, so every match shows up as a byte match; a
-// byte match is then checked unit by unit on the record's own text, so the
-// matches are exactly those of RowMatches.
-struct SearchIndex
-{
-    std::unique_ptr<char[]> keys;
-    // Where text k (record k / 3 + 1, field k % 3) starts; one more entry
-    // marks the end of the last text.
-    std::vector<qsizetype> start;
-};
-
 namespace {
 
-constexpr int TextsPerRow = 3;
-
-// ASCII stays itself; any other unit gets a byte from 0x80 on that mixes its
-// high and low bits.
-inline char keyOf(char16_t upperUnit)
+const QString &searchedText(const TranslationRecord &r, int field)
 {
-    return char(upperUnit < 0x80 ? upperUnit : 0x80 | ((upperUnit ^ (upperUnit >> 7)) & 0x7F));
+    return field == ColID ? r.id : field == ColSource ? r.source : r.dest;
 }
 
-// The key of every unit, upper-cased first: one lookup for the units the
-// vector code leaves (all but ASCII).
-struct KeyTable
-{
-    std::array<char, 0x10000> key;
-    KeyTable()
-    {
-        const auto &upper = upperTable().map;
-        for (std::size_t u = 0; u < key.size(); ++u)
-            key[u] = keyOf(upper[u]);
-    }
-};
-
-const KeyTable &keyTable()
-{
-    static const KeyTable table;
-    return table;
-}
-
-void keysScalar(char *dst, const char16_t *src, qsizetype n)
-{
-    const auto &key = keyTable().key;
-    for (qsizetype i = 0; i < n; ++i)
-        dst[i] = key[src[i]];
-}
-
-// Most texts are ASCII, whose only units with another upper case are a to
-// z: a whole group of units is mapped with ASCII rules in vector code, and
-// the lanes that hold a unit from 0x80 on (`wide`, one bit per unit) are put
-// right from the table afterwards. A text longer than a group ends with one
-// more group shifted back to end with it; its first lanes are done twice, to
-// the same bytes.
-inline void patchWide(char *dst, const char16_t *src, std::uint32_t wide)
-{
-    const auto &key = keyTable().key;
-    for (; wide != 0; wide &= wide - 1) {
-        const int lane = std::countr_zero(wide);
-        dst[lane] = key[src[lane]];
-    }
-}
-
-#if defined(__SSE2__)
-// Below 0x80 the signed comparisons order the units as numbers, and packing
-// to bytes keeps every value.
-inline __m128i upperAscii(__m128i v)
-{
-    const __m128i small = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(u'a' - 1))),
-                                        _mm_cmplt_epi16(v, _mm_set1_epi16(short(u'z' + 1))));
-    return _mm_sub_epi16(v, _mm_and_si128(small, _mm_set1_epi16(0x20)));
-}
-
-// Sixteen units from src into sixteen keys at dst.
-inline void keysOf16(char *dst, const char16_t *src)
-{
-    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(upperAscii(v0), upperAscii(v1)));
-    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
-    const __m128i isAscii0 = _mm_cmpeq_epi16(_mm_and_si128(v0, nonAscii), _mm_setzero_si128());
-    const __m128i isAscii1 = _mm_cmpeq_epi16(_mm_and_si128(v1, nonAscii), _mm_setzero_si128());
-    // The lanes' all-ones or all-zero masks packed to one byte a unit.
-    const auto wide = std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(isAscii0, isAscii1))) ^ 0xFFFFu;
-    if (wide != 0)
-        patchWide(dst, src, wide);
-}
-#endif
-
-void keysPortable(char *dst, const char16_t *src, qsizetype n)
-{
-#if defined(__SSE2__)
-    if (n >= 16) {
-        qsizetype i = 0;
-        for (; i + 16 <= n; i += 16)
-            keysOf16(dst + i, src + i);
-        if (i < n)
-            keysOf16(dst + n - 16, src + n - 16);
-        return;
-    }
-#endif
-    keysScalar(dst, src, n);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) inline __m256i upperAscii32(__m256i v)
-{
-    const __m256i small = _mm256_and_si256(_mm256_cmpgt_epi16(v, _mm256_set1_epi16(short(u'a' - 1))),
-                                           _mm256_cmpgt_epi16(_mm256_set1_epi16(short(u'z' + 1)), v));
-    return _mm256_sub_epi16(v, _mm256_and_si256(small, _mm256_set1_epi16(0x20)));
-}
-
-// Thirty-two units into thirty-two keys. Packing works within each 128-bit
-// half, so the halves' quarters are put back in order after it.
-__attribute__((target("avx2"))) inline void keysOf32(char *dst, const char16_t *src)
-{
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 16));
-    const __m256i keys = _mm256_permute4x64_epi64(_mm256_packus_epi16(upperAscii32(v0), upperAscii32(v1)), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), keys);
-    const __m256i nonAscii = _mm256_set1_epi16(short(0xFF80));
-    const __m256i either = _mm256_and_si256(_mm256_or_si256(v0, v1), nonAscii);
-    if (_mm256_testz_si256(either, either))
-        return;
-    const __m256i isAscii0 = _mm256_cmpeq_epi16(_mm256_and_si256(v0, nonAscii), _mm256_setzero_si256());
-    const __m256i isAscii1 = _mm256_cmpeq_epi16(_mm256_and_si256(v1, nonAscii), _mm256_setzero_si256());
-    const __m256i isAscii = _mm256_permute4x64_epi64(_mm256_packs_epi16(isAscii0, isAscii1), 0xD8);
-    patchWide(dst, src, ~std::uint32_t(_mm256_movemask_epi8(isAscii)));
-}
-
-// Thirty-two units a step where the processor has AVX2: building the keys
-// of the whole table is most of the first keystroke of a search.
-__attribute__((target("avx2"))) void keysWide(char *dst, const char16_t *src, qsizetype n)
-{
-    if (n >= 32) {
-        qsizetype i = 0;
-        for (; i + 32 <= n; i += 32)
-            keysOf32(dst + i, src + i);
-        if (i < n)
-            keysOf32(dst + n - 32, src + n - 32);
-    } else {
-        // Clears the upper register halves before the code without AVX, which
-        // the processor slows down while they hold anything.
-        _mm256_zeroupper();
-        keysPortable(dst, src, n);
-    }
-}
-
-// The first start in from..lastStart whose first and last bytes are those of
-// the needle and whose middle matches too, or -1; starts beyond the last
-// full group of lanes are left to the portable scan.
-__attribute__((target("avx2"))) qsizetype findKeysWide(const char *hay, qsizetype from, qsizetype to,
-                                                        const char *needle, qsizetype m, qsizetype &resumeAt)
-{
-    const qsizetype lastStart = to - m;
-    const __m256i first = _mm256_set1_epi8(needle[0]);
-    const __m256i last = _mm256_set1_epi8(needle[m - 1]);
-    qsizetype i = from;
-    // The last lane's start i + 31 is at most lastStart, so both loads end
-    // before to.
-    for (; i + 31 <= lastStart; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + i + m - 1));
-        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
-        if (_mm256_testz_si256(hit, hit))
-            continue;
-        for (auto bits = unsigned(_mm256_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
-            const qsizetype at = i + std::countr_zero(bits);
-            if (std::equal(needle + 1, needle + m, hay + at + 1)) {
-                _mm256_zeroupper();
-                return at;
-            }
-        }
-    }
-    _mm256_zeroupper();
-    resumeAt = i;
-    return -1;
-}
-
-const bool HasAvx2 = __builtin_cpu_supports("avx2");
-#endif
-
-void keysInto(char *dst, const char16_t *src, qsizetype n)
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (HasAvx2)
-        return keysWide(dst, src, n);
-#endif
-    keysPortable(dst, src, n);
-}
-
-const QString &searchedText(const TranslationRecord &r, size_t field)
-{
-    return field == 0 ? r.id : field == 1 ? r.source : r.dest;
-}
-
-std::shared_ptr<const SearchIndex> makeSearchIndex(const RecordTable &table)
-{
-    const int n = table.RecordCount();
-    auto index = std::make_shared<SearchIndex>();
-    index->start.reserve(size_t(n) * TextsPerRow + 1);
-    qsizetype total = 0;
-    for (int row = 1; row <= n; ++row) {
-        const TranslationRecord &r = table.record(row);
-        total += r.id.size() + r.source.size() + r.dest.size();
-    }
-    index->keys.reset(new char[size_t(total) + 1]);
-    qsizetype at = 0;
-    for (int row = 1; row <= n; ++row) {
-        const TranslationRecord &r = table.record(row);
-        for (size_t field = 0; field < TextsPerRow; ++field) {
-            const QString &text = searchedText(r, field);
-            index->start.push_back(at);
-            keysInto(index->keys.get() + at, reinterpret_cast<const char16_t *>(text.constData()), text.size());
-            at += text.size();
-        }
-    }
-    index->start.push_back(at);
-    return index;
-}
-
+// The search's keys of the table, each field made where the table did not
+// keep it.
 const SearchIndex &searchIndexOf(const RecordTable &table)
 {
-    std::shared_ptr<const SearchIndex> &cache = table.searchCache();
+    std::shared_ptr<SearchIndex> &cache = table.searchCache();
     if (!cache)
-        cache = makeSearchIndex(table);
+        cache = std::make_shared<SearchIndex>();
+    const int n = table.RecordCount();
+    for (int field = ColID; field <= ColDest; ++field) {
+        SearchIndex::Field &keys = cache->fields[size_t(field)];
+        if (keys.kept)
+            continue;
+        keys.restart();
+        keys.start.reserve(size_t(n) + 1);
+        for (int row = 1; row <= n; ++row)
+            keys.append(searchedText(table.record(row), field));
+    }
     return *cache;
 }
 
-// The first start in from..to - m of the m bytes of needle (m >= 1), or -1.
-// Starts are sifted sixteen at a time by their first and last bytes.
-qsizetype findKeysPortable(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
+// The first record from firstRow to lastRow (inclusive) whose text in the
+// field holds the needle. A match of keys that runs from one text into the
+// next, or whose units differ from the needle's, is no match; the scan goes
+// on from the key after its start.
+std::optional<int> findInField(const RecordTable &table, const SearchIndex::Field &keys, int field, int firstRow,
+                               int lastRow, QStringView upperNeedle, const char *needleKeys)
 {
-    const qsizetype lastStart = to - m;
-    qsizetype i = from;
-    const auto matchesAt = [&](qsizetype at) {
-        return std::equal(needle + 1, needle + m, hay + at + 1);
-    };
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(needle[0]);
-    const __m128i last = _mm_set1_epi8(needle[m - 1]);
-    // The last lane's start i + 15 is at most lastStart, so both loads end
-    // before to: the last-byte load's end is i + 15 + m - 1 <= to - 1.
-    for (; i + 15 <= lastStart; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + m - 1));
-        const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
-        for (auto bits = unsigned(_mm_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
-            const qsizetype at = i + std::countr_zero(bits);
-            if (matchesAt(at))
-                return at;
-        }
-    }
-#endif
-    for (; i <= lastStart; ++i)
-        if (hay[i] == needle[0] && matchesAt(i))
-            return i;
-    return -1;
-}
-
-qsizetype findKeys(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (HasAvx2) {
-        qsizetype resumeAt = from;
-        const qsizetype at = findKeysWide(hay, from, to, needle, m, resumeAt);
-        return at >= 0 ? at : findKeysPortable(hay, resumeAt, to, needle, m);
-    }
-#endif
-    return findKeysPortable(hay, from, to, needle, m);
-}
-
-// The first record from firstRow to lastRow (inclusive) with a text holding
-// the needle. A byte match that runs from one text into the next, or whose
-// units differ from the needle's, is no match; the scan goes on from the
-// byte after its start.
-std::optional<int> findInRows(const RecordTable &table, const SearchIndex &index, int firstRow, int lastRow,
-                              QStringView upperNeedle)
-{
+    // Rows after the field's last hold empty texts there.
+    lastRow = std::min(lastRow, keys.rows());
     if (firstRow > lastRow)
         return std::nullopt;
     const qsizetype m = upperNeedle.size();
-    const qsizetype from = index.start[size_t(firstRow - 1) * TextsPerRow];
-    const qsizetype to = index.start[size_t(lastRow) * TextsPerRow];
-    QVarLengthArray<char, 64> needleKeys(m);
-    for (qsizetype j = 0; j < m; ++j)
-        needleKeys[j] = keyOf(upperNeedle[j].unicode());
-    const auto &upper = upperTable().map;
-    qsizetype at = from;
+    const qsizetype to = keys.start[size_t(lastRow)];
+    const auto &upper = SearchKeys::upperCase();
+    qsizetype at = keys.start[size_t(firstRow - 1)];
     while (to - at >= m) {
-        const qsizetype pos = findKeys(index.keys.get(), at, to, needleKeys.constData(), m);
+        const qsizetype pos = SearchKeys::find(keys.keys.get(), at, to, needleKeys, m);
         if (pos < 0)
             return std::nullopt;
-        // The text holding pos: the last one starting at or before it (an
+        // The row holding pos: the last one starting at or before it (an
         // empty text starts where the next one does and holds nothing).
-        const auto next = std::upper_bound(index.start.begin(), index.start.end(), pos);
-        const auto text = size_t(next - index.start.begin()) - 1;
-        if (pos + m <= *next) {
-            const int row = int(text / TextsPerRow) + 1;
-            const QString &units = searchedText(table.record(row), text % TextsPerRow);
-            const qsizetype offset = pos - index.start[text];
+        const auto next = std::upper_bound(keys.start.begin(), keys.start.end(), pos);
+        const int row = int(next - keys.start.begin());
+        const QString &units = searchedText(table.record(row), field);
+        const qsizetype offset = pos - keys.start[size_t(row - 1)];
+        // The length check only guards against keys that are not the text's.
+        if (pos + m <= *next && offset + m <= units.size()) {
             bool same = true;
             for (qsizetype j = 0; j < m && same; ++j)
                 same = upper[units[offset + j].unicode()] == upperNeedle[j].unicode();
@@ -507,27 +232,26 @@ std::optional<int> findInRows(const RecordTable &table, const SearchIndex &index
     return std::nullopt;
 }
 
+// The first record from firstRow to lastRow with a text holding the needle.
+// Sources are looked at first (most matches are there); the other fields
+// then only up to the row before the one found.
+std::optional<int> findInRows(const RecordTable &table, const SearchIndex &index, int firstRow, int lastRow,
+                              QStringView upperNeedle)
+{
+    QVarLengthArray<char, 64> needleKeys(upperNeedle.size());
+    for (qsizetype j = 0; j < upperNeedle.size(); ++j)
+        needleKeys[j] = SearchKeys::keyOfUpper(upperNeedle[j].unicode());
+    std::optional<int> found;
+    for (const int field : {ColSource, ColDest, ColID}) {
+        const int last = found ? *found - 1 : lastRow;
+        if (const std::optional<int> row = findInField(table, index.fields[size_t(field)], field, firstRow, last,
+                                                       upperNeedle, needleKeys.constData()))
+            found = row;
+    }
+    return found;
+}
+
 } // namespace
-
-void SearchKeys::keys(char *dst, const char16_t *src, qsizetype n)
-{
-    keysInto(dst, src, n);
-}
-
-void SearchKeys::keysPortable(char *dst, const char16_t *src, qsizetype n)
-{
-    ::keysPortable(dst, src, n);
-}
-
-qsizetype SearchKeys::find(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
-{
-    return findKeys(hay, from, to, needle, m);
-}
-
-qsizetype SearchKeys::findPortable(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
-{
-    return findKeysPortable(hay, from, to, needle, m);
-}
 
 std::optional<int> FindRecordRow(const RecordTable &table, int currentRow,
                                  QStringView upperNeedle, bool findNext)

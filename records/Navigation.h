@@ -33,17 +33,6 @@ bool RowMatches(const RecordTable &table, int row, QStringView upperNeedle);
 std::optional<int> FindRecordRow(const RecordTable &table, int currentRow,
                                  QStringView upperNeedle, bool findNext);
 
-// The search's one byte per code unit: units with the same upper case get
-// the same key, and ASCII keeps its upper case. Keys of n units into dst;
-// the first start in from..to - m of the m keys of needle, or -1. The
-// processor's widest way, and the portable one it must agree with.
-namespace SearchKeys {
-void keys(char *dst, const char16_t *src, qsizetype n);
-void keysPortable(char *dst, const char16_t *src, qsizetype n);
-qsizetype find(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m);
-qsizetype findPortable(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m);
-} // namespace SearchKeys
-
 // Gives every record whose destination is empty the destination of the first
 // record with the same source text (exact, case-sensitive) that had one, and
 // marks it auto-filled. Returns the rows changed, in ascending order.

@@ -1,4 +1,5 @@
 #include "records/RecordTable.h"
+#include "records/SearchIndex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,7 +148,8 @@ void RecordTable::SetCellText(int row, int col, const QString &text)
         m_descriptions[size_t(row - 1)] = text;
         return;
     }
-    TranslationRecord &r = record(row);
+    TranslationRecord &r = m_records[size_t(row - 1)];
+    dropSearchField(col);
     switch (col) {
     case ColID:
         // Rare (no command rewrites IDs); rebuild so the index keeps the first row.
@@ -199,9 +201,10 @@ int RecordTable::CountEmptyDestinations() const
 
 void RecordTable::ClearDestinations()
 {
-    dropSearchCache();
     for (TranslationRecord &r : m_records)
         r.dest.clear();
+    if (SearchIndex *keys = ownSearchKeys())
+        keys->fields[ColDest].restart();
 }
 
 void RecordTable::clear()
@@ -223,6 +226,8 @@ void RecordTable::clearRecords()
     m_firstRowByOtherId.clear();
     m_firstRowByOtherId.squeeze();
     m_texts.reset();
+    if (m_keepSearchKeys)
+        KeepSearchKeys();
 }
 
 void RecordTable::SetHeaderCaptions()
@@ -238,14 +243,40 @@ void RecordTable::reserve(int records)
         m_records.reserve(size_t(records));
 }
 
+void RecordTable::reserve(int records, int col, qsizetype units)
+{
+    reserve(records);
+    SearchIndex *keys = ownSearchKeys();
+    if (!keys)
+        return;
+    const auto rows = size_t(std::max(records, RecordCount())) + 1;
+    for (SearchIndex::Field &field : keys->fields)
+        if (field.kept)
+            field.start.reserve(rows);
+    // Every ID a module holds is the decimal text of a number below 65,536.
+    if (col == ColSource && keys->fields[ColID].kept)
+        keys->fields[ColID].reserve(keys->fields[ColID].start.back() + qsizetype(records) * 5);
+    if ((col == ColSource || col == ColDest) && keys->fields[size_t(col)].kept)
+        keys->fields[size_t(col)].reserve(keys->fields[size_t(col)].start.back() + units);
+}
+
 int RecordTable::appendRecord(const QString &id, const QString &source, int number)
 {
-    dropSearchCache();
     TranslationRecord &r = m_records.emplace_back();
     r.id = id;
     r.source = source;
     const int row = RecordCount();
     indexId(number, id, row);
+    // The new row's destination is empty, which the kept keys say already.
+    if (SearchIndex *keys = ownSearchKeys()) {
+        for (const int col : {ColID, ColSource}) {
+            SearchIndex::Field &field = keys->fields[size_t(col)];
+            if (field.kept && field.rows() == row - 1)
+                field.append(col == ColID ? r.id : r.source);
+            else
+                field.kept = false;
+        }
+    }
     return row;
 }
 
@@ -280,9 +311,10 @@ AddOutcome RecordTable::AddLanguageString(bool isSource, int id, QStringView tex
     const int row = id >= 0 && id < kNumberedIds ? FindRowByNumber(id) : FindRowByID(idText(id));
     if (row < 1)
         return {AddOutcome::Dropped, -1};
-    TranslationRecord &r = record(row);
+    TranslationRecord &r = m_records[size_t(row - 1)];
     r.dest = sameUnits(text, r.source) ? r.source : text.toString();
     r.mark = MarkTranslated;
+    keepDestKeys(row);
     return {AddOutcome::Merged, row};
 }
 
@@ -298,12 +330,58 @@ AddOutcome RecordTable::AddLanguageString(bool isSource, const QString &id, cons
     const int row = FindRowByID(id);
     if (row < 1)
         return {AddOutcome::Dropped, -1};
-    TranslationRecord &r = record(row);
+    TranslationRecord &r = m_records[size_t(row - 1)];
     // A translation equal to its source (an untranslated string, a number, a
     // format) shares the source's text rather than hold a second copy.
     r.dest = text == r.source ? r.source : text;
     r.mark = MarkTranslated;
+    keepDestKeys(row);
     return {AddOutcome::Merged, row};
+}
+
+void RecordTable::KeepSearchKeys()
+{
+    m_keepSearchKeys = true;
+    // Kept from an empty table on: every text that arrives passes by them.
+    if (!m_searchCache && m_records.empty()) {
+        m_searchCache = std::make_shared<SearchIndex>();
+        for (SearchIndex::Field &field : m_searchCache->fields)
+            field.restart();
+    }
+}
+
+SearchIndex *RecordTable::ownSearchKeys()
+{
+    if (!m_searchCache)
+        return nullptr;
+    if (m_searchCache.use_count() > 1) {
+        m_searchCache.reset();
+        return nullptr;
+    }
+    return m_searchCache.get();
+}
+
+void RecordTable::dropSearchField(int col)
+{
+    if (SearchIndex *keys = ownSearchKeys(); keys && col >= ColID && col <= ColDest) {
+        SearchIndex::Field &field = keys->fields[size_t(col)];
+        field.kept = false;
+        field.start.assign(1, 0);
+    }
+}
+
+void RecordTable::keepDestKeys(int row)
+{
+    // Translations arrive in row order when a file is merged onto the file
+    // it was made from; any other order lets the field go, to be made anew.
+    SearchIndex *keys = ownSearchKeys();
+    if (!keys)
+        return;
+    SearchIndex::Field &field = keys->fields[ColDest];
+    if (field.kept && row > field.rows())
+        field.appendAt(row, m_records[size_t(row - 1)].dest);
+    else
+        dropSearchField(ColDest);
 }
 
 int RecordTable::plainDecimalId(QStringView id)

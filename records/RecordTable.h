@@ -18,7 +18,7 @@ constexpr int ColSource = 1;
 constexpr int ColDest = 2;
 constexpr int ColDescription = 3; // reserved slot: nothing fills it, the grid never shows it
 
-struct SearchIndex; // Navigation.cpp: what the search keeps between keystrokes
+struct SearchIndex; // SearchIndex.h: what the search keeps between keystrokes
 
 // The description slot (column ColDescription) is kept beside the records,
 // not in them: nothing fills it, so it takes no room in every record.
@@ -106,10 +106,17 @@ public:
         return m_records[size_t(row - 1)];
     }
     void reserve(int records);
+    // Room for what a file about to be read brings: records (a source only)
+    // and, where the search's keys are kept, keys for texts of at most
+    // `units` code units in the column read (source or destination).
+    void reserve(int records, int col, qsizetype units);
 
-    // The search's upper-cased copy of the texts (see Navigation.cpp), made
-    // on the first search after a change; every writer above drops it.
-    std::shared_ptr<const SearchIndex> &searchCache() const { return m_searchCache; }
+    // The search's keys of the texts (SearchIndex.h), made by the first
+    // search after a change. A table that keeps them (the window's, searched
+    // as the user types) has them made as its records are read, while each
+    // text is at hand, so its first search finds them ready.
+    std::shared_ptr<SearchIndex> &searchCache() const { return m_searchCache; }
+    void KeepSearchKeys();
 
 private:
     int appendRecord(const QString &id, const QString &source);
@@ -123,6 +130,13 @@ private:
         if (m_searchCache)
             m_searchCache.reset();
     }
+    // The keys to bring up to date, or null: none kept, or shared with a
+    // copy of the table (which keeps them as they are).
+    SearchIndex *ownSearchKeys();
+    // The field of column col no longer holds the texts' keys.
+    void dropSearchField(int col);
+    // Row's destination was just set by a reader.
+    void keepDestKeys(int row);
 
     std::vector<TranslationRecord> m_records;
     // The description of row r at r - 1, as far as the last row given one.
@@ -136,6 +150,7 @@ private:
     // The source texts of records read in bulk (see TextStore.h); shared
     // with the copies of this table, dropped by clear().
     std::shared_ptr<TextStore> m_texts;
-    // Immutable once made, so the copies of a table may share it.
-    mutable std::shared_ptr<const SearchIndex> m_searchCache;
+    // Shared by the copies of a table until one of them changes a text.
+    mutable std::shared_ptr<SearchIndex> m_searchCache;
+    bool m_keepSearchKeys = false;
 };

@@ -1,5 +1,6 @@
 #include "records/Navigation.h"
 #include "records/RecordTable.h"
+#include "records/SearchIndex.h"
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -28,6 +29,7 @@ private slots:
     void containsMatchesPlainSearch();
     void find_data();
     void find();
+    void findMatchesRowByRow_data();
     void findMatchesRowByRow();
     void searchKeysAgree_data();
     void searchKeysAgree();
@@ -203,14 +205,26 @@ void TestNavigation::find()
     QCOMPARE(orNone(FindRecordRow(t, current, needle, findNext)), expected);
 }
 
-// The search keeps a copy of the table's texts between keystrokes; whatever
-// it keeps, the row found must be the one a row-by-row search finds. Texts
-// mix ASCII with units whose upper case is ASCII (dotless i, long s), ß, the
-// Kelvin sign, a surrogate pair, NUL, and é beside ŋ (their upper cases
-// share the copy's byte), at lengths around sixteen; needles are also taken
-// across the end of one text into the next.
+// The search keeps keys of the table's texts between keystrokes, made on a
+// search or (for a table that keeps them) while records and translations
+// are read; whatever it keeps, the row found must be the one a row-by-row
+// search finds. Texts mix ASCII with units whose upper case is ASCII
+// (dotless i, long s), ß, the Kelvin sign, a surrogate pair, NUL, and é
+// beside ŋ (their upper cases share a key), at lengths around the vectors'
+// widths; needles are also taken across the end of one text into the next.
+// Between searches the table changes every way it can: translations read in
+// row order and out of it, edits of each column, writes through record(),
+// destinations cleared, rows appended, and a copy changed apart from it.
+void TestNavigation::findMatchesRowByRow_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("made by the search") << false;
+    QTest::newRow("kept while read") << true;
+}
+
 void TestNavigation::findMatchesRowByRow()
 {
+    QFETCH(bool, keep);
     const QString alphabet = QStringLiteral("aAbBsSiI1#") + QChar(0x0131) + QChar(0x017F) + QChar(0x00DF)
         + QChar(0x212A) + QChar(0xD801) + QChar(0xDC28) + QChar(0x00E9) + QChar(0x014B) + QChar(0x00C9)
         + QChar(0);
@@ -236,38 +250,96 @@ void TestNavigation::findMatchesRowByRow()
                 return row;
         return -1;
     };
+    auto check = [&](const RecordTable &t, int round, int search) {
+        const int rows = t.RecordCount();
+        QString needle;
+        const int row = 1 + int(rng.bounded(std::max(rows, 1)));
+        const QString across = rows == 0 ? QString()
+                                         : t.record(row).source + t.record(row).dest
+                + (row < rows ? t.record(row + 1).id : QString());
+        if (rng.bounded(3) != 0 && !across.isEmpty())
+            needle = across.mid(int(rng.bounded(across.size())), 1 + int(rng.bounded(8)));
+        else
+            needle = randomText(1 + int(rng.bounded(4)), int(alphabet.size()));
+        needle = UpperCased(needle);
+        const int current = int(rng.bounded(rows + 2));
+        const bool findNext = rng.bounded(2) != 0;
+        return orNone(FindRecordRow(t, current, needle, findNext)) == rowByRow(t, current, needle, findNext)
+            ? QString()
+            : QStringLiteral("round %1, search %2: \"%3\" from row %4").arg(round).arg(search).arg(needle).arg(current);
+    };
     for (int round = 0; round < 400; ++round) {
         const int letters = round % 2 ? 5 : int(alphabet.size());
         RecordTable t;
+        if (keep)
+            t.KeepSearchKeys();
         const int rows = 1 + int(rng.bounded(30));
+        // Sources read, through both ways of adding, with room made first as
+        // a module reader does (too little, too much or none); translations
+        // read after them, in row order or shuffled, some rows left out.
+        if (round % 4 != 3)
+            t.reserve(rows, ColSource, qsizetype(round % 4 * 20));
         for (int row = 1; row <= rows; ++row) {
-            t.AddLanguageString(true, QString::number(row), randomText(int(rng.bounded(40)), letters));
-            t.SetCellText(row, ColDest, randomText(int(rng.bounded(40)), letters));
+            const QString text = randomText(int(rng.bounded(40)), letters);
+            if (row % 2)
+                t.AddLanguageString(true, row, text);
+            else
+                t.AddLanguageString(true, QString::number(row), text);
+        }
+        QList<int> order;
+        for (int row = 1; row <= rows; ++row)
+            if (rng.bounded(4) != 0)
+                order.append(row);
+        if (round % 3 == 2)
+            std::shuffle(order.begin(), order.end(), rng);
+        if (round % 4 != 3)
+            t.reserve(0, ColDest, qsizetype(round % 4 * 20));
+        for (int row : order) {
+            const QString text = rng.bounded(5) == 0 ? t.record(row).source : randomText(int(rng.bounded(40)), letters);
+            if (row % 2)
+                t.AddLanguageString(false, row, text);
+            else
+                t.AddLanguageString(false, QString::number(row), text);
         }
         for (int search = 0; search < 30; ++search) {
-            if (search % 10 == 9) {
-                // An edit between keystrokes, through either way of writing.
-                const int row = 1 + int(rng.bounded(rows));
+            if (search % 6 == 5) {
+                const int row = 1 + int(rng.bounded(t.RecordCount()));
                 const QString text = randomText(int(rng.bounded(40)), letters);
-                if (search % 20 == 9)
-                    t.SetCellText(row, ColSource, text);
-                else
-                    t.record(row).dest = text;
+                switch (search / 6 % 5) {
+                case 0: t.SetCellText(row, ColSource, text); break;
+                case 1: t.record(row).dest = text; break;
+                case 2: t.SetCellText(row, int(rng.bounded(3)), text); break;
+                case 3:
+                    t.AddLanguageString(true, t.RecordCount() + 1, text);
+                    t.AddLanguageString(false, t.RecordCount(), randomText(int(rng.bounded(40)), letters));
+                    break;
+                default:
+                    if (rng.bounded(2))
+                        t.ClearDestinations();
+                    else
+                        t.AddLanguageString(false, QString::number(row), text);
+                    break;
+                }
             }
-            QString needle;
-            const int row = 1 + int(rng.bounded(rows));
-            const QString across = t.record(row).source + t.record(row).dest
-                + (row < rows ? t.record(row + 1).id : QString());
-            if (rng.bounded(3) != 0 && !across.isEmpty())
-                needle = across.mid(int(rng.bounded(across.size())), 1 + int(rng.bounded(8)));
-            else
-                needle = randomText(1 + int(rng.bounded(4)), letters);
-            needle = UpperCased(needle);
-            const int current = int(rng.bounded(rows + 2));
-            const bool findNext = rng.bounded(2) != 0;
-            QVERIFY2(orNone(FindRecordRow(t, current, needle, findNext)) == rowByRow(t, current, needle, findNext),
-                     qPrintable(QStringLiteral("round %1, search %2: \"%3\" from row %4")
-                                    .arg(round).arg(search).arg(needle).arg(current)));
+            if (search == 20) {
+                // A copy shares what the search keeps until one of them changes.
+                RecordTable copy = t;
+                QString problem = check(copy, round, search);
+                QVERIFY2(problem.isEmpty(), qPrintable(problem));
+                copy.SetCellText(1, ColDest, randomText(int(rng.bounded(40)), letters));
+                copy.AddLanguageString(true, copy.RecordCount() + 1, randomText(int(rng.bounded(40)), letters));
+                problem = check(copy, round, search);
+                QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            }
+            const QString problem = check(t, round, search);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        if (round % 50 == 49) {
+            // Emptied and read again: a table that keeps the keys keeps them.
+            t.clear();
+            t.AddLanguageString(true, 5, u"Needle");
+            t.AddLanguageString(false, 5, u"Nadel");
+            QCOMPARE(orNone(FindRecordRow(t, 0, u"ADE", false)), 1);
         }
     }
 }

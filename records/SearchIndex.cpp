@@ -1,0 +1,321 @@
+#include "records/SearchIndex.h"
+
+#include <QChar>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// The search upper-cases every code unit it looks at; one flat lookup per
+// unit keeps that cheap.
+struct UpperTable
+{
+    std::array<char16_t, 0x10000> map;
+    UpperTable()
+    {
+        for (char32_t u = 0; u < 0x10000; ++u)
+            map[u] = QChar::toUpper(char16_t(u));
+    }
+};
+
+// The key of every unit, upper-cased first: one lookup for the units the
+// vector code leaves (all but ASCII).
+struct KeyTable
+{
+    std::array<char, 0x10000> key;
+    KeyTable()
+    {
+        const auto &upper = SearchKeys::upperCase();
+        for (std::size_t u = 0; u < key.size(); ++u)
+            key[u] = SearchKeys::keyOfUpper(upper[u]);
+    }
+};
+
+const KeyTable &keyTable()
+{
+    static const KeyTable table;
+    return table;
+}
+
+void keysScalar(char *dst, const char16_t *src, qsizetype n)
+{
+    const auto &key = keyTable().key;
+    for (qsizetype i = 0; i < n; ++i)
+        dst[i] = key[src[i]];
+}
+
+// Most texts are ASCII, whose only units with another upper case are a to
+// z: a whole group of units is mapped with ASCII rules in vector code, and
+// the lanes that hold a unit from 0x80 on (`wide`, one bit per unit) are put
+// right from the table afterwards. A text longer than a group ends with one
+// more group shifted back to end with it; its first lanes are done twice, to
+// the same bytes.
+using Keys = std::array<char, 0x10000>;
+
+inline void patchWide(char *dst, const char16_t *src, std::uint32_t wide, const Keys &key)
+{
+    for (; wide != 0; wide &= wide - 1) {
+        const int lane = std::countr_zero(wide);
+        dst[lane] = key[src[lane]];
+    }
+}
+
+#if defined(__SSE2__)
+// Below 0x80 the signed comparisons order the units as numbers, and packing
+// to bytes keeps every value.
+inline __m128i upperAscii(__m128i v)
+{
+    const __m128i small = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(u'a' - 1))),
+                                        _mm_cmplt_epi16(v, _mm_set1_epi16(short(u'z' + 1))));
+    return _mm_sub_epi16(v, _mm_and_si128(small, _mm_set1_epi16(0x20)));
+}
+
+// Sixteen units from src into sixteen keys at dst.
+inline void keysOf16(char *dst, const char16_t *src, const Keys &key)
+{
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(upperAscii(v0), upperAscii(v1)));
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i isAscii0 = _mm_cmpeq_epi16(_mm_and_si128(v0, nonAscii), _mm_setzero_si128());
+    const __m128i isAscii1 = _mm_cmpeq_epi16(_mm_and_si128(v1, nonAscii), _mm_setzero_si128());
+    // The lanes' all-ones or all-zero masks packed to one byte a unit.
+    const auto wide = std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(isAscii0, isAscii1))) ^ 0xFFFFu;
+    if (wide != 0)
+        patchWide(dst, src, wide, key);
+}
+#endif
+
+void keysPortable(char *dst, const char16_t *src, qsizetype n)
+{
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const Keys &key = keyTable().key;
+        qsizetype i = 0;
+        for (; i + 16 <= n; i += 16)
+            keysOf16(dst + i, src + i, key);
+        if (i < n)
+            keysOf16(dst + n - 16, src + n - 16, key);
+        return;
+    }
+#endif
+    keysScalar(dst, src, n);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i upperAscii32(__m256i v)
+{
+    const __m256i small = _mm256_and_si256(_mm256_cmpgt_epi16(v, _mm256_set1_epi16(short(u'a' - 1))),
+                                           _mm256_cmpgt_epi16(_mm256_set1_epi16(short(u'z' + 1)), v));
+    return _mm256_sub_epi16(v, _mm256_and_si256(small, _mm256_set1_epi16(0x20)));
+}
+
+// Thirty-two units into thirty-two keys. Packing works within each 128-bit
+// half, so the halves' quarters are put back in order after it.
+__attribute__((target("avx2"))) inline void keysOf32(char *dst, const char16_t *src, const Keys &key)
+{
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 16));
+    const __m256i keys = _mm256_permute4x64_epi64(_mm256_packus_epi16(upperAscii32(v0), upperAscii32(v1)), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), keys);
+    const __m256i nonAscii = _mm256_set1_epi16(short(0xFF80));
+    const __m256i either = _mm256_and_si256(_mm256_or_si256(v0, v1), nonAscii);
+    if (_mm256_testz_si256(either, either))
+        return;
+    const __m256i isAscii0 = _mm256_cmpeq_epi16(_mm256_and_si256(v0, nonAscii), _mm256_setzero_si256());
+    const __m256i isAscii1 = _mm256_cmpeq_epi16(_mm256_and_si256(v1, nonAscii), _mm256_setzero_si256());
+    const __m256i isAscii = _mm256_permute4x64_epi64(_mm256_packs_epi16(isAscii0, isAscii1), 0xD8);
+    patchWide(dst, src, ~std::uint32_t(_mm256_movemask_epi8(isAscii)), key);
+}
+
+// Thirty-two units a step where the processor has AVX2: building the keys
+// of the whole table is most of the first keystroke of a search.
+__attribute__((target("avx2"))) void keysWide(char *dst, const char16_t *src, qsizetype n)
+{
+    if (n >= 32) {
+        const Keys &key = keyTable().key;
+        qsizetype i = 0;
+        for (; i + 32 <= n; i += 32)
+            keysOf32(dst + i, src + i, key);
+        if (i < n)
+            keysOf32(dst + n - 32, src + n - 32, key);
+    } else {
+        // Clears the upper register halves before the code without AVX, which
+        // the processor slows down while they hold anything.
+        _mm256_zeroupper();
+        keysPortable(dst, src, n);
+    }
+}
+
+// The first start in from..lastStart whose first and last bytes are those of
+// the needle and whose middle matches too, or -1; starts beyond the last
+// full group of lanes are left to the portable scan.
+__attribute__((target("avx2"))) qsizetype findKeysWide(const char *hay, qsizetype from, qsizetype to,
+                                                        const char *needle, qsizetype m, qsizetype &resumeAt)
+{
+    const qsizetype lastStart = to - m;
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[m - 1]);
+    qsizetype i = from;
+    // The last lane's start i + 31 is at most lastStart, so both loads end
+    // before to.
+    for (; i + 31 <= lastStart; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + i + m - 1));
+        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
+        if (_mm256_testz_si256(hit, hit))
+            continue;
+        for (auto bits = unsigned(_mm256_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
+            const qsizetype at = i + std::countr_zero(bits);
+            if (std::equal(needle + 1, needle + m, hay + at + 1)) {
+                _mm256_zeroupper();
+                return at;
+            }
+        }
+    }
+    _mm256_zeroupper();
+    resumeAt = i;
+    return -1;
+}
+
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void keysInto(char *dst, const char16_t *src, qsizetype n)
+{
+    if (n < 16) {
+        // Short texts (IDs, words) are mostly ASCII: no call, no vectors.
+        const Keys &key = keyTable().key;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = src[i];
+            dst[i] = c < 0x80 ? char(c >= u'a' && c <= u'z' ? c - 0x20 : c) : key[c];
+        }
+        return;
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return keysWide(dst, src, n);
+#endif
+    keysPortable(dst, src, n);
+}
+
+// The first start in from..to - m of the m bytes of needle (m >= 1), or -1.
+// Starts are sifted sixteen at a time by their first and last bytes.
+qsizetype findKeysPortable(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
+{
+    const qsizetype lastStart = to - m;
+    qsizetype i = from;
+    const auto matchesAt = [&](qsizetype at) {
+        return std::equal(needle + 1, needle + m, hay + at + 1);
+    };
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[m - 1]);
+    // The last lane's start i + 15 is at most lastStart, so both loads end
+    // before to: the last-byte load's end is i + 15 + m - 1 <= to - 1.
+    for (; i + 15 <= lastStart; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + m - 1));
+        const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
+        for (auto bits = unsigned(_mm_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
+            const qsizetype at = i + std::countr_zero(bits);
+            if (matchesAt(at))
+                return at;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (hay[i] == needle[0] && matchesAt(i))
+            return i;
+    return -1;
+}
+
+qsizetype findKeys(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2) {
+        qsizetype resumeAt = from;
+        const qsizetype at = findKeysWide(hay, from, to, needle, m, resumeAt);
+        return at >= 0 ? at : findKeysPortable(hay, resumeAt, to, needle, m);
+    }
+#endif
+    return findKeysPortable(hay, from, to, needle, m);
+}
+
+} // namespace
+
+const std::array<char16_t, 0x10000> &SearchKeys::upperCase()
+{
+    static const UpperTable table;
+    return table.map;
+}
+
+char SearchKeys::keyOfUpper(char16_t upperUnit)
+{
+    // ASCII stays itself; any other unit gets a byte from 0x80 on that mixes
+    // its high and low bits.
+    return char(upperUnit < 0x80 ? upperUnit : 0x80 | ((upperUnit ^ (upperUnit >> 7)) & 0x7F));
+}
+
+void SearchKeys::keys(char *dst, const char16_t *src, qsizetype n)
+{
+    keysInto(dst, src, n);
+}
+
+void SearchKeys::keysPortable(char *dst, const char16_t *src, qsizetype n)
+{
+    ::keysPortable(dst, src, n);
+}
+
+qsizetype SearchKeys::find(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
+{
+    return findKeys(hay, from, to, needle, m);
+}
+
+qsizetype SearchKeys::findPortable(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
+{
+    return findKeysPortable(hay, from, to, needle, m);
+}
+
+void SearchIndex::Field::reserve(qsizetype total)
+{
+    if (total <= capacity)
+        return;
+    std::unique_ptr<char[]> bigger(new char[size_t(total)]);
+    if (start.back() > 0)
+        std::memcpy(bigger.get(), keys.get(), size_t(start.back()));
+    keys = std::move(bigger);
+    capacity = total;
+}
+
+void SearchIndex::Field::append(QStringView text)
+{
+    const qsizetype at = start.back();
+    const qsizetype n = text.size();
+    // Doubled beyond what was reserved, so growing copies little in all.
+    if (at + n > capacity)
+        reserve(std::max({at + n, 2 * capacity, qsizetype(64) << 10}));
+    keysInto(keys.get() + at, text.utf16(), n);
+    start.push_back(at + n);
+}
+
+void SearchIndex::Field::appendAt(int row, QStringView text)
+{
+    // The rows between hold empty texts: each starts where the next does.
+    start.resize(size_t(row), start.back());
+    append(text);
+}
+
+void SearchIndex::Field::restart()
+{
+    start.assign(1, 0);
+    kept = true;
+}

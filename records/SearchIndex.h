@@ -1,0 +1,54 @@
+#pragma once
+#include <QStringView>
+#include <array>
+#include <memory>
+#include <vector>
+
+// The search's one byte per code unit: units with the same (simple) upper
+// case get the same key, and ASCII keeps its upper case, so every match of
+// an upper-cased needle shows up as a match of its keys (which is then
+// checked on the units themselves). Keys of n units into dst; the first
+// start in from..to - m of the m keys of needle, or -1. The processor's
+// widest way, and the portable one it must agree with.
+namespace SearchKeys {
+// The simple upper case of every code unit.
+const std::array<char16_t, 0x10000> &upperCase();
+char keyOfUpper(char16_t upperUnit);
+void keys(char *dst, const char16_t *src, qsizetype n);
+void keysPortable(char *dst, const char16_t *src, qsizetype n);
+qsizetype find(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m);
+qsizetype findPortable(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m);
+} // namespace SearchKeys
+
+// What the search keeps between keystrokes: the keys of a table's searched
+// texts, one field (ID, source, destination) at a time, the rows' texts end
+// to end, so a keystroke is one scan of a few blocks. A kept field holds the
+// keys of rows 1 to rows() as their texts are now, and every row after
+// those has an empty text in that field; a field not kept is made anew by
+// the next search. The table keeps fields up to date while texts arrive in
+// row order (a file being read), and lets go of one when a text changes
+// any other way.
+struct SearchIndex
+{
+    struct Field
+    {
+        std::unique_ptr<char[]> keys;
+        qsizetype capacity = 0;
+        // Where row r's text starts, at r - 1; one more entry ends the last.
+        std::vector<qsizetype> start{0};
+        bool kept = false;
+
+        int rows() const { return int(start.size()) - 1; }
+        // The text of row rows() + 1.
+        void append(QStringView text);
+        // The text of a row after rows(); the rows between stay empty.
+        void appendAt(int row, QStringView text);
+        // Room for keys up to `total` in all, so a field filled row by row
+        // is not copied as it grows.
+        void reserve(qsizetype total);
+        // Kept and holding no row: every text of the field empty.
+        void restart();
+    };
+    // By column: ID, source, destination.
+    std::array<Field, 3> fields;
+};
