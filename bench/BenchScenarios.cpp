@@ -137,6 +137,7 @@ void Scenarios::registerAll(int repetitions)
         {"merge_xliff_file", "merge destination XLIFF file", 150},
         {"auto_fill", "auto-fill (90 % translated)", 20},
         {"find_keystroke", "find keystroke, needle near the end", 10},
+        {"find_after_edit", "find keystroke after a translation is edited", 10},
         {"next_empty", "next empty, only the last is empty", 20},
         {"store_move_on", "store and move on (core part)", 5},
         {"check_table", "check every translated record (all checks)", 100},
@@ -378,6 +379,28 @@ void Scenarios::registerCore(SizeInputs &in, int reps)
             const std::optional<int> row = FindRecordRow(p->merged, 1, UpperCased(BenchData::FindNeedle), false);
             watch.stop();
             if (row.value_or(-1) != expected) {
+                state.SkipWithError("the needle was not found where it is");
+                break;
+            }
+        }
+    });
+
+    // The translator's loop: a translation typed (one row's destination
+    // edited), then a search.
+    auto edited = std::make_shared<RecordTable>(in.merged);
+    registerScenario("find_after_edit", ids, reps, [edited](benchmark::State &state) {
+        const int expected = needleRow(*edited);
+        const QString needle = UpperCased(BenchData::FindNeedle);
+        FindRecordRow(*edited, 1, needle, false); // the keys exist, as after any first search
+        Stopwatch watch(state);
+        int row = 1;
+        for (auto _ : state) {
+            row = row % (expected - 1) + 1;
+            watch.start();
+            edited->SetCellText(row, ColDest, QStringLiteral("Übersetzung %1").arg(row));
+            const std::optional<int> found = FindRecordRow(*edited, 1, needle, false);
+            watch.stop();
+            if (found.value_or(-1) != expected) {
                 state.SkipWithError("the needle was not found where it is");
                 break;
             }

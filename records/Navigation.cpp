@@ -195,41 +195,53 @@ const SearchIndex &searchIndexOf(const RecordTable &table)
 }
 
 // The first record from firstRow to lastRow (inclusive) whose text in the
-// field holds the needle. A match of keys that runs from one text into the
-// next, or whose units differ from the needle's, is no match; the scan goes
-// on from the key after its start.
+// field holds the needle. Rows changed since their keys were made are looked
+// at in their texts, the others in the keys: there a match that runs from
+// one text into the next, or whose units differ from the needle's, is no
+// match, and the scan goes on from the key after its start.
 std::optional<int> findInField(const RecordTable &table, const SearchIndex::Field &keys, int field, int firstRow,
                                int lastRow, QStringView upperNeedle, const char *needleKeys)
 {
-    // Rows after the field's last hold empty texts there.
-    lastRow = std::min(lastRow, keys.rows());
-    if (firstRow > lastRow)
-        return std::nullopt;
-    const qsizetype m = upperNeedle.size();
-    const qsizetype to = keys.start[size_t(lastRow)];
-    const auto &upper = SearchKeys::upperCase();
-    qsizetype at = keys.start[size_t(firstRow - 1)];
-    while (to - at >= m) {
-        const qsizetype pos = SearchKeys::find(keys.keys.get(), at, to, needleKeys, m);
-        if (pos < 0)
-            return std::nullopt;
-        // The row holding pos: the last one starting at or before it (an
-        // empty text starts where the next one does and holds nothing).
-        const auto next = std::upper_bound(keys.start.begin(), keys.start.end(), pos);
-        const int row = int(next - keys.start.begin());
-        const QString &units = searchedText(table.record(row), field);
-        const qsizetype offset = pos - keys.start[size_t(row - 1)];
-        // The length check only guards against keys that are not the text's.
-        if (pos + m <= *next && offset + m <= units.size()) {
-            bool same = true;
-            for (qsizetype j = 0; j < m && same; ++j)
-                same = upper[units[offset + j].unicode()] == upperNeedle[j].unicode();
-            if (same)
-                return row;
+    std::optional<int> changedMatch;
+    for (const int row : keys.changed) {
+        if (row > lastRow)
+            break;
+        if (row >= firstRow && ContainsUpperCased(searchedText(table.record(row), field), upperNeedle)) {
+            changedMatch = row;
+            lastRow = row - 1; // the keys need only be looked at above it
+            break;
         }
-        at = pos + 1;
     }
-    return std::nullopt;
+    // Rows after the field's last hold empty texts there.
+    const int lastKept = std::min(lastRow, keys.rows());
+    const qsizetype m = upperNeedle.size();
+    const auto &upper = SearchKeys::upperCase();
+    if (firstRow <= lastKept) {
+        const qsizetype to = keys.start[size_t(lastKept)];
+        qsizetype at = keys.start[size_t(firstRow - 1)];
+        while (to - at >= m) {
+            const qsizetype pos = SearchKeys::find(keys.keys.get(), at, to, needleKeys, m);
+            if (pos < 0)
+                break;
+            // The row holding pos: the last one starting at or before it (an
+            // empty text starts where the next one does and holds nothing).
+            const auto next = std::upper_bound(keys.start.begin(), keys.start.end(), pos);
+            const int row = int(next - keys.start.begin());
+            const QString &units = searchedText(table.record(row), field);
+            const qsizetype offset = pos - keys.start[size_t(row - 1)];
+            // A changed row's stale keys may point anywhere in its text, or
+            // past it; whatever the units then show is what the text holds.
+            if (pos + m <= *next && offset + m <= units.size()) {
+                bool same = true;
+                for (qsizetype j = 0; j < m && same; ++j)
+                    same = upper[units[offset + j].unicode()] == upperNeedle[j].unicode();
+                if (same)
+                    return row;
+            }
+            at = pos + 1;
+        }
+    }
+    return changedMatch;
 }
 
 // The first record from firstRow to lastRow with a text holding the needle.

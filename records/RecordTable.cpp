@@ -149,7 +149,7 @@ void RecordTable::SetCellText(int row, int col, const QString &text)
         return;
     }
     TranslationRecord &r = m_records[size_t(row - 1)];
-    dropSearchField(col);
+    searchTextChanged(row, col);
     switch (col) {
     case ColID:
         // Rare (no command rewrites IDs); rebuild so the index keeps the first row.
@@ -367,7 +367,28 @@ void RecordTable::dropSearchField(int col)
         SearchIndex::Field &field = keys->fields[size_t(col)];
         field.kept = false;
         field.start.assign(1, 0);
+        field.changed.clear();
     }
+}
+
+void RecordTable::searchTextChanged(int row, int col)
+{
+    SearchIndex *keys = ownSearchKeys();
+    if (!keys || col < ColID || col > ColDest)
+        return;
+    SearchIndex::Field &field = keys->fields[size_t(col)];
+    if (!field.kept)
+        return;
+    // Edits one at a time are noted, so a search after each costs nothing
+    // more; beyond a few the field is made anew once instead.
+    constexpr size_t MostChangedRows = 64;
+    const auto at = std::lower_bound(field.changed.begin(), field.changed.end(), row);
+    if (at != field.changed.end() && *at == row)
+        return;
+    if (field.changed.size() >= MostChangedRows)
+        dropSearchField(col);
+    else
+        field.changed.insert(at, row);
 }
 
 void RecordTable::keepDestKeys(int row)

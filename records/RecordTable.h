@@ -135,6 +135,8 @@ private:
     SearchIndex *ownSearchKeys();
     // The field of column col no longer holds the texts' keys.
     void dropSearchField(int col);
+    // Row's text in column col is about to change by an edit.
+    void searchTextChanged(int row, int col);
     // Row's destination was just set by a reader.
     void keepDestKeys(int row);
 

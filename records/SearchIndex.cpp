@@ -317,5 +317,6 @@ void SearchIndex::Field::appendAt(int row, QStringView text)
 void SearchIndex::Field::restart()
 {
     start.assign(1, 0);
+    changed.clear();
     kept = true;
 }

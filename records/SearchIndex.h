@@ -24,10 +24,11 @@ qsizetype findPortable(const char *hay, qsizetype from, qsizetype to, const char
 // texts, one field (ID, source, destination) at a time, the rows' texts end
 // to end, so a keystroke is one scan of a few blocks. A kept field holds the
 // keys of rows 1 to rows() as their texts are now, and every row after
-// those has an empty text in that field; a field not kept is made anew by
-// the next search. The table keeps fields up to date while texts arrive in
-// row order (a file being read), and lets go of one when a text changes
-// any other way.
+// those has an empty text in that field, except for the rows it lists as
+// changed; a field not kept is made anew by the next search. The table
+// keeps fields up to date while texts arrive in row order (a file being
+// read), notes the rows of single edits, and lets go of a field when its
+// texts change any other way.
 struct SearchIndex
 {
     struct Field
@@ -37,6 +38,11 @@ struct SearchIndex
         // Where row r's text starts, at r - 1; one more entry ends the last.
         std::vector<qsizetype> start{0};
         bool kept = false;
+        // Rows whose text changed after their keys were made (a translator's
+        // edits: few), ascending; the search looks at their texts
+        // themselves. Their keys (or the empty text the field says they
+        // have) are stale.
+        std::vector<int> changed;
 
         int rows() const { return int(start.size()) - 1; }
         // The text of row rows() + 1.

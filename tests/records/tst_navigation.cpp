@@ -213,8 +213,9 @@ void TestNavigation::find()
 // beside ŋ (their upper cases share a key), at lengths around the vectors'
 // widths; needles are also taken across the end of one text into the next.
 // Between searches the table changes every way it can: translations read in
-// row order and out of it, edits of each column, writes through record(),
-// destinations cleared, rows appended, and a copy changed apart from it.
+// row order and out of it, edits of each column (one at a time, and a burst
+// over a whole column), writes through record(), destinations cleared, rows
+// appended, and a copy changed apart from it.
 void TestNavigation::findMatchesRowByRow_data()
 {
     QTest::addColumn<bool>("keep");
@@ -273,7 +274,8 @@ void TestNavigation::findMatchesRowByRow()
         RecordTable t;
         if (keep)
             t.KeepSearchKeys();
-        const int rows = 1 + int(rng.bounded(30));
+        // Some tables long enough for more edits than are noted one by one.
+        const int rows = round % 25 == 0 ? 70 + int(rng.bounded(30)) : 1 + int(rng.bounded(30));
         // Sources read, through both ways of adding, with room made first as
         // a module reader does (too little, too much or none); translations
         // read after them, in row order or shuffled, some rows left out.
@@ -308,7 +310,16 @@ void TestNavigation::findMatchesRowByRow()
                 switch (search / 6 % 5) {
                 case 0: t.SetCellText(row, ColSource, text); break;
                 case 1: t.record(row).dest = text; break;
-                case 2: t.SetCellText(row, int(rng.bounded(3)), text); break;
+                case 2:
+                    if (round % 25 == 0) {
+                        // A burst: every row of one column edited.
+                        const int col = int(rng.bounded(3));
+                        for (int edited = 1; edited <= t.RecordCount(); ++edited)
+                            t.SetCellText(edited, col, randomText(int(rng.bounded(40)), letters));
+                    } else {
+                        t.SetCellText(row, int(rng.bounded(3)), text);
+                    }
+                    break;
                 case 3:
                     t.AddLanguageString(true, t.RecordCount() + 1, text);
                     t.AddLanguageString(false, t.RecordCount(), randomText(int(rng.bounded(40)), letters));
