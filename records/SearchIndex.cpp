@@ -52,14 +52,14 @@ void keysScalar(char *dst, const char16_t *src, qsizetype n)
         dst[i] = key[src[i]];
 }
 
+using Keys = std::array<char, 0x10000>;
+
 // Most texts are ASCII, whose only units with another upper case are a to
 // z: a whole group of units is mapped with ASCII rules in vector code, and
 // the lanes that hold a unit from 0x80 on (`wide`, one bit per unit) are put
 // right from the table afterwards. A text longer than a group ends with one
 // more group shifted back to end with it; its first lanes are done twice, to
 // the same bytes.
-using Keys = std::array<char, 0x10000>;
-
 inline void patchWide(char *dst, const char16_t *src, std::uint32_t wide, const Keys &key)
 {
     for (; wide != 0; wide &= wide - 1) {
@@ -136,8 +136,8 @@ __attribute__((target("avx2"))) inline void keysOf32(char *dst, const char16_t *
     patchWide(dst, src, ~std::uint32_t(_mm256_movemask_epi8(isAscii)), key);
 }
 
-// Thirty-two units a step where the processor has AVX2: building the keys
-// of the whole table is most of the first keystroke of a search.
+// Thirty-two units a step where the processor has AVX2: the window's table
+// makes keys for every text a file brings while it is read.
 __attribute__((target("avx2"))) void keysWide(char *dst, const char16_t *src, qsizetype n)
 {
     if (n >= 32) {
