@@ -640,9 +640,9 @@ Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &
     // A source gets room for as many records as its blocks can hold, so the
     // table is never moved while it fills; the texts are at most half the
     // module's bytes in units. Room not used is never touched.
-    const qsizetype unitsAtMost = QFileInfo(fileName).size() / 2;
-    const auto reserve = [isSource, &table, unitsAtMost](qsizetype strings) {
+    const auto reserve = [isSource, &table, &fileName](qsizetype strings) {
         const int records = isSource ? int(std::min<qsizetype>(strings, StringTable::MaxId + 1)) + table.RecordCount() : 0;
+        const qsizetype unitsAtMost = table.KeepsSearchKeys() ? QFileInfo(fileName).size() / 2 : 0;
         table.reserve(records, isSource ? ColSource : ColDest, unitsAtMost);
     };
     EntryDecoder decoder;

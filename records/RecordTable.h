@@ -117,6 +117,7 @@ public:
     // text is at hand, so its first search finds them ready.
     std::shared_ptr<SearchIndex> &searchCache() const { return m_searchCache; }
     void KeepSearchKeys();
+    bool KeepsSearchKeys() const { return m_keepSearchKeys; }
 
 private:
     int appendRecord(const QString &id, const QString &source);
