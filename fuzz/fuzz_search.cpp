@@ -1,8 +1,8 @@
 // The find box's search against the plainest search there is (each row's
 // texts upper-cased and looked through in order), over tables built and
 // changed the ways a session changes them: sources and translations read
-// (in row order or not), single edits and bursts, writes through record(),
-// destinations cleared, rows appended, copies changed apart. The keys the
+// (in row order or not), single edits, writes through record(), destinations
+// cleared, rows appended, the table emptied, copies changed apart. The keys the
 // search keeps and its vector code must never change which row is found,
 // nor read outside a text.
 #include "FuzzSupport.h"
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int step = 0; step < 200 && !in.empty(); ++step) {
         const int n = t.RecordCount();
         const int row = n > 0 ? 1 + int(in.below(std::uint32_t(n))) : 0;
-        switch (in.u8() % 9) {
+        switch (in.u8() % 10) {
         case 0:
         case 1:
         case 2: checkSearch(in, t); break;
@@ -153,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (row > 0)
                 t.AddLanguageString(false, row, textFrom(in, 80));
             break;
+        case 8: t.clear(); break;
         default: {
             // A copy searched, changed, searched; the original must not notice.
             RecordTable copy = t;

@@ -216,7 +216,13 @@ void RecordTable::clear()
 
 void RecordTable::clearRecords()
 {
-    dropSearchCache();
+    // A table that keeps its keys keeps their room too: the next file read
+    // fills the same memory instead of new.
+    if (SearchIndex *keys = m_keepSearchKeys ? ownSearchKeys() : nullptr)
+        for (SearchIndex::Field &field : keys->fields)
+            field.restart();
+    else
+        dropSearchCache();
     m_records.clear();
     m_records.shrink_to_fit();
     m_descriptions.clear();

@@ -345,12 +345,21 @@ void TestNavigation::findMatchesRowByRow()
             const QString problem = check(t, round, search);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
-        if (round % 50 == 49) {
-            // Emptied and read again: a table that keeps the keys keeps them.
+        if (round % 10 == 9) {
+            // Emptied and read again, fewer rows than before: a table that
+            // keeps its keys keeps them (in the same room).
             t.clear();
             t.AddLanguageString(true, 5, u"Needle");
             t.AddLanguageString(false, 5, u"Nadel");
             QCOMPARE(orNone(FindRecordRow(t, 0, u"ADE", false)), 1);
+            for (int row = 2; row <= 1 + rows / 2; ++row)
+                t.AddLanguageString(true, row + 5, randomText(int(rng.bounded(40)), letters));
+            for (int row = 2; row <= t.RecordCount(); ++row)
+                t.AddLanguageString(false, row + 4, randomText(int(rng.bounded(40)), letters));
+            for (int search = 0; search < 10; ++search) {
+                const QString problem = check(t, round, 100 + search);
+                QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            }
         }
     }
 }
