@@ -640,10 +640,18 @@ Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &
     // A source gets room for as many records as its blocks can hold, so the
     // table is never moved while it fills; the texts are at most half the
     // module's bytes in units. Room not used is never touched.
-    const auto reserve = [isSource, &table, &fileName](qsizetype strings) {
-        const int records = isSource ? int(std::min<qsizetype>(strings, StringTable::MaxId + 1)) + table.RecordCount() : 0;
-        const qsizetype unitsAtMost = table.KeepsSearchKeys() ? QFileInfo(fileName).size() / 2 : 0;
-        table.reserve(records, isSource ? ColSource : ColDest, unitsAtMost);
+    // One reference captured, so the callback fits std::function's own room.
+    const struct
+    {
+        bool isSource;
+        RecordTable &table;
+        const QString &fileName;
+    } read{isSource, table, fileName};
+    const auto reserve = [&read](qsizetype strings) {
+        const int records =
+            read.isSource ? int(std::min<qsizetype>(strings, StringTable::MaxId + 1)) + read.table.RecordCount() : 0;
+        const qsizetype unitsAtMost = read.table.KeepsSearchKeys() ? QFileInfo(read.fileName).size() / 2 : 0;
+        read.table.reserve(records, read.isSource ? ColSource : ColDest, unitsAtMost);
     };
     EntryDecoder decoder;
     return readFile(fileName, [&](int id, QByteArrayView units) { add(id, decoder.decode(units)); }, reserve,
