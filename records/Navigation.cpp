@@ -231,13 +231,9 @@ std::optional<int> findInField(const RecordTable &table, const SearchIndex::Fiel
             const qsizetype offset = pos - keys.start[size_t(row - 1)];
             // A changed row's stale keys may point anywhere in its text, or
             // past it; whatever the units then show is what the text holds.
-            if (pos + m <= *next && offset + m <= units.size()) {
-                bool same = true;
-                for (qsizetype j = 0; j < m && same; ++j)
-                    same = upper[units[offset + j].unicode()] == upperNeedle[j].unicode();
-                if (same)
-                    return row;
-            }
+            if (pos + m <= *next && offset + m <= units.size()
+                && matchesAt(reinterpret_cast<const char16_t *>(units.utf16()), offset, upperNeedle.utf16(), m, upper))
+                return row;
             at = pos + 1;
         }
     }

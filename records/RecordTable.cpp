@@ -216,12 +216,9 @@ void RecordTable::clear()
 
 void RecordTable::clearRecords()
 {
-    // A table that keeps its keys keeps their room too: the next file read
-    // fills the same memory instead of new.
-    if (SearchIndex *keys = m_keepSearchKeys ? ownSearchKeys() : nullptr)
-        for (SearchIndex::Field &field : keys->fields)
-            field.restart();
-    else
+    // A table that keeps its keys keeps their room too (KeepSearchKeys
+    // below): the next file read fills the same memory instead of new.
+    if (!m_keepSearchKeys)
         dropSearchCache();
     m_records.clear();
     m_records.shrink_to_fit();
@@ -349,10 +346,13 @@ void RecordTable::KeepSearchKeys()
 {
     m_keepSearchKeys = true;
     // Kept from an empty table on: every text that arrives passes by them.
-    if (!m_searchCache && m_records.empty()) {
+    if (!m_records.empty())
+        return;
+    if (SearchIndex *keys = ownSearchKeys()) {
+        keys->restart();
+    } else {
         m_searchCache = std::make_shared<SearchIndex>();
-        for (SearchIndex::Field &field : m_searchCache->fields)
-            field.restart();
+        m_searchCache->restart();
     }
 }
 
@@ -371,9 +371,8 @@ void RecordTable::dropSearchField(int col)
 {
     if (SearchIndex *keys = ownSearchKeys(); keys && col >= ColID && col <= ColDest) {
         SearchIndex::Field &field = keys->fields[size_t(col)];
+        field.restart();
         field.kept = false;
-        field.start.assign(1, 0);
-        field.changed.clear();
     }
 }
 

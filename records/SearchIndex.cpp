@@ -320,3 +320,9 @@ void SearchIndex::Field::restart()
     changed.clear();
     kept = true;
 }
+
+void SearchIndex::restart()
+{
+    for (Field &field : fields)
+        field.restart();
+}

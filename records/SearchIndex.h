@@ -57,4 +57,8 @@ struct SearchIndex
     };
     // By column: ID, source, destination.
     std::array<Field, 3> fields;
+
+    // Every field kept and holding no row (the table is empty); the room
+    // of earlier keys stays for the next ones.
+    void restart();
 };
