@@ -134,6 +134,7 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
         m_operations.push_back({"win_next_empty", "window: F3 next empty, only the last", 20});
         m_operations.push_back({"win_find_keystroke", "window: find keystroke, needle near the end", 10});
         m_operations.push_back({"win_auto_fill", "window: auto-fill (90 % translated)", 20});
+        m_operations.push_back({"win_repaint_grid", "window: repaint the grid's screen of records", 5});
     }
     const int ids = in.ids;
     SizeInputs *p = &in;
@@ -217,6 +218,26 @@ void Scenarios::registerWindow(SizeInputs &in, int reps)
                 return;
             }
         }
+    });
+
+    // What every jump to a far record costs on top of its search: a screen
+    // of cells never drawn before.
+    registerScenario("win_repaint_grid", ids, reps, [p](benchmark::State &state) {
+        auto w = mergedWindow(state, p);
+        if (!w)
+            return;
+        const int far = w->RecordCount() / 2;
+        w->SelectRow(far);
+        settle();
+        QWidget *cells = w->sgData->viewport();
+        Stopwatch watch(state);
+        for (auto _ : state) {
+            watch.start();
+            cells->repaint();
+            watch.stop();
+        }
+        if (w->CurrentRow() != far || !cells->isVisible())
+            state.SkipWithError("the grid does not show the record chosen");
     });
 
     registerScenario("win_auto_fill", ids, reps, [p](benchmark::State &state) {

@@ -1,5 +1,6 @@
 #include "widgets/RecordGrid.h"
 #include "widgets/RecordModel.h"
+#include "widgets/CellText.h"
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,20 +9,6 @@
 #include <QStyledItemDelegate>
 
 namespace {
-
-constexpr int TextInset = 2;
-
-void drawCellText(QPainter *p, const QRect &rect, const QString &text, const QFont &font,
-                  const QColor &colour)
-{
-    p->save();
-    p->setClipRect(rect);
-    p->setFont(font);
-    p->setPen(colour);
-    const QRect textRect = rect.adjusted(TextInset, TextInset, 0, 0);
-    p->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    p->restore();
-}
 
 QPalette::ColorGroup groupOf(const QStyleOption &opt)
 {
