@@ -111,29 +111,23 @@ void keysPortable(char *dst, const char16_t *src, qsizetype n)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) inline __m256i upperAscii32(__m256i v)
-{
-    const __m256i small = _mm256_and_si256(_mm256_cmpgt_epi16(v, _mm256_set1_epi16(short(u'a' - 1))),
-                                           _mm256_cmpgt_epi16(_mm256_set1_epi16(short(u'z' + 1)), v));
-    return _mm256_sub_epi16(v, _mm256_and_si256(small, _mm256_set1_epi16(0x20)));
-}
-
-// Thirty-two units into thirty-two keys. Packing works within each 128-bit
+// Thirty-two units into thirty-two keys. Every unit from 0x80 on is first
+// made 0x80, so packing to bytes keeps each lane's value below it and marks
+// the lanes to put right in the bytes' top bits; a to z are then the bytes
+// whose distance from 'a' is at most 25. Packing works within each 128-bit
 // half, so the halves' quarters are put back in order after it.
 __attribute__((target("avx2"))) inline void keysOf32(char *dst, const char16_t *src, const Keys &key)
 {
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 16));
-    const __m256i keys = _mm256_permute4x64_epi64(_mm256_packus_epi16(upperAscii32(v0), upperAscii32(v1)), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), keys);
-    const __m256i nonAscii = _mm256_set1_epi16(short(0xFF80));
-    const __m256i either = _mm256_and_si256(_mm256_or_si256(v0, v1), nonAscii);
-    if (_mm256_testz_si256(either, either))
-        return;
-    const __m256i isAscii0 = _mm256_cmpeq_epi16(_mm256_and_si256(v0, nonAscii), _mm256_setzero_si256());
-    const __m256i isAscii1 = _mm256_cmpeq_epi16(_mm256_and_si256(v1, nonAscii), _mm256_setzero_si256());
-    const __m256i isAscii = _mm256_permute4x64_epi64(_mm256_packs_epi16(isAscii0, isAscii1), 0xD8);
-    patchWide(dst, src, ~std::uint32_t(_mm256_movemask_epi8(isAscii)), key);
+    const __m256i top = _mm256_set1_epi16(0x80);
+    const __m256i v0 = _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(src)), top);
+    const __m256i v1 = _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 16)), top);
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8);
+    const __m256i fromA = _mm256_sub_epi8(bytes, _mm256_set1_epi8('a'));
+    const __m256i small = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, _mm256_set1_epi8(25)), fromA);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst),
+                        _mm256_sub_epi8(bytes, _mm256_and_si256(small, _mm256_set1_epi8(0x20))));
+    if (const auto wide = std::uint32_t(_mm256_movemask_epi8(bytes)); wide != 0)
+        patchWide(dst, src, wide, key);
 }
 
 // Thirty-two units a step where the processor has AVX2: the window's table
