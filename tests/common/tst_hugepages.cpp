@@ -72,10 +72,13 @@ class TestHugePages : public QObject
 {
     Q_OBJECT
 private slots:
-    // What the program allocates after the advice lies in advised memory,
+    // What the heap's top hands out after the advice lies in advised memory,
     // from the first block on (the pages the heap wrote before the advice
     // stay small, so nothing may be handed out among them), and a large
     // block written whole is backed by huge pages where the system has them.
+    // The first block is larger than the whole heap before the advice, so no
+    // chunk freed before it (which start-up leaves more or fewer of, by the
+    // arguments and paths it was given) can serve it.
     void heapAfterAdviceIsInHugePages()
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -85,9 +88,10 @@ private slots:
             QSKIP("this system gives no huge pages");
         adviseHeapHugePages(std::size_t(64) << 20);
 
-        void *first = std::malloc(100);
+        const std::size_t firstSize = std::size_t(1) << 20;
+        void *first = std::malloc(firstSize);
         QVERIFY(first);
-        std::memset(first, 1, 100);
+        std::memset(first, 1, firstSize);
         const Mapping small = mappingOf(first);
         QVERIFY(small.found);
         QVERIFY2(small.flags.contains(" hg"), small.flags.constData());
