@@ -16,8 +16,10 @@ constexpr int LineFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 // past the cell's right edge, beyond any overhang back into it.
 constexpr qsizetype CutContext = 4;
 
-// Texts up to this long are drawn whole: a cut saves too little there.
+// Texts up to this long are drawn whole, and so is a text a cut would
+// shorten by fewer units than WorthCutting: a cut saves too little there.
 constexpr qsizetype ShortText = 40;
+constexpr qsizetype WorthCutting = 8;
 
 // drawText takes one line in any text where nothing reorders runs, picks a
 // length variant by width or breaks the line: only such texts are cut.
@@ -53,8 +55,8 @@ bool plainOneLine(QStringView text)
 // which the laid-out part then confirms.
 struct Advances
 {
-    QString fontKey;
-    int dpi = 0;
+    QFont font;
+    int dpi = -1;
     std::array<qreal, 128> ascii{};
     qreal other = 0;
     qreal lineHeight = 0;
@@ -64,10 +66,9 @@ const Advances &advancesOf(const QFont &font, const QPaintDevice *device)
 {
     static Advances cached;
     const int dpi = device ? device->logicalDpiY() : 0;
-    const QString key = font.key();
-    if (cached.fontKey != key || cached.dpi != dpi || cached.lineHeight == 0) {
+    if (cached.dpi != dpi || cached.font != font) {
         const QFontMetricsF fm(font, device);
-        cached.fontKey = key;
+        cached.font = font;
         cached.dpi = dpi;
         for (char16_t u = 0; u < 128; ++u)
             cached.ascii[u] = u >= 0x20 && u < 0x7F ? fm.horizontalAdvance(QChar(u)) : 0;
@@ -79,15 +80,17 @@ const Advances &advancesOf(const QFont &font, const QPaintDevice *device)
     return cached;
 }
 
-// Where to cut a text so its part reaches past `reach`, or its length when
-// it is too short to be worth it. Kerning and ligatures make texts a little
-// narrower than their units' advances: a tenth more keeps the guess right.
-qsizetype guessCut(QStringView text, const Advances &advances, qreal reach)
+// Where to cut a text so its part reaches past `pastEdge`, or its length
+// when it is too short to be worth it. Kerning and ligatures make texts a
+// little narrower than their units' advances: a tenth more keeps the guess
+// right.
+qsizetype guessCut(QStringView text, const Advances &advances, qreal pastEdge)
 {
+    const qreal reach = 1.1 * pastEdge;
     qreal x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (x >= reach)
-            return i + CutContext < text.size() - 8 ? i + CutContext : text.size();
+            return i + CutContext < text.size() - WorthCutting ? i + CutContext : text.size();
         const char16_t u = text[i].unicode();
         x += u < 128 ? advances.ascii[u] : QChar::isMark(u) ? 0 : advances.other;
     }
@@ -96,8 +99,8 @@ qsizetype guessCut(QStringView text, const Advances &advances, qreal reach)
 
 // Draws the first `cut` units as drawText would draw them within the whole
 // text: the same single line, position and clip. False (nothing drawn) when
-// the units the cut may change would not lie wholly past the edge.
-bool drawCutPart(QPainter *p, const QRect &textRect, const QString &text, qsizetype cut, qreal lineHeight)
+// the units the cut may change would not begin at `pastEdge` or beyond.
+bool drawCutPart(QPainter *p, const QRect &textRect, const QString &text, qsizetype cut, qreal pastEdge)
 {
     QString part = text.left(cut);
     // drawText's own single-line treatment of line ends and tabs.
@@ -109,7 +112,6 @@ bool drawCutPart(QPainter *p, const QRect &textRect, const QString &text, qsizet
     option.setAlignment(Qt::AlignLeft);
     option.setTextDirection(p->layoutDirection());
     layout.setTextOption(option);
-    layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(0x01000000);
@@ -118,7 +120,7 @@ bool drawCutPart(QPainter *p, const QRect &textRect, const QString &text, qsizet
     int changeable = int(cut - CutContext);
     if (!layout.isValidCursorPosition(changeable))
         changeable = layout.previousCursorPosition(changeable);
-    if (line.cursorToX(changeable) < textRect.width() + lineHeight)
+    if (line.cursorToX(changeable) < pastEdge)
         return false;
     p->save();
     p->setClipRect(textRect, Qt::IntersectClip);
@@ -140,8 +142,9 @@ qsizetype drawCellText(QPainter *p, const QRect &cell, const QString &text, cons
     qsizetype laidOut = text.size();
     if (text.size() > ShortText && plainOneLine(text)) {
         const Advances &advances = advancesOf(p->font(), p->device());
-        const qsizetype cut = guessCut(text, advances, 1.1 * (textRect.width() + advances.lineHeight));
-        if (cut < text.size() && drawCutPart(p, textRect, text, cut, advances.lineHeight))
+        const qreal pastEdge = textRect.width() + advances.lineHeight;
+        const qsizetype cut = guessCut(text, advances, pastEdge);
+        if (cut < text.size() && drawCutPart(p, textRect, text, cut, pastEdge))
             laidOut = cut;
     }
     if (laidOut == text.size())

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -28,14 +29,6 @@ void drawWhole(QPainter &p, const QRect &cell, const QString &text, const QFont 
     p.restore();
 }
 
-QString repeated(const QString &piece, int times)
-{
-    QString s;
-    for (int i = 0; i < times; ++i)
-        s += piece;
-    return s;
-}
-
 } // namespace
 
 class TestCellText : public QObject
@@ -53,30 +46,30 @@ void TestCellText::samePixelsAsWholeText_data()
     QTest::addColumn<bool>("cut");
 
     const QString sentence = QStringLiteral("Open the source language file and merge the earlier translation. ");
-    QTest::newRow("ascii sentence") << repeated(sentence, 4) << 350 << true;
-    QTest::newRow("narrow column") << repeated(sentence, 2) << 120 << true;
-    QTest::newRow("umlauts") << repeated(QStringLiteral("Größe der Übersicht ändern, äöü ß ÄÖÜ. "), 5) << 350 << true;
-    QTest::newRow("cyrillic") << repeated(QStringLiteral("Открыть файл перевода и сохранить. "), 5) << 350 << true;
-    QTest::newRow("cjk without spaces") << repeated(QStringLiteral("設定を保存して日本語のファイルを開く"), 8) << 350 << true;
-    QTest::newRow("tabs and line ends") << repeated(QStringLiteral("first\tcolumn\r\nsecond line\nthird "), 8) << 350 << true;
-    QTest::newRow("combining marks") << repeated(QStringLiteral("e\u0301a\u0308o\u0302 cafe\u0301 "), 20) << 350 << true;
-    QTest::newRow("kerning pairs") << repeated(QStringLiteral("AVAWAYToTaVaWaYo LTLYFAPA "), 10) << 350 << true;
-    QTest::newRow("narrow letters") << repeated(QStringLiteral("i"), 300) << 350 << true;
-    QTest::newRow("ligatures at every cut") << repeated(QStringLiteral("ffi fl ffl "), 40) << 350 << true;
-    QTest::newRow("just past the edge") << repeated(QStringLiteral("m"), 60) << 300 << true;
+    QTest::newRow("ascii sentence") << sentence.repeated(4) << 350 << true;
+    QTest::newRow("narrow column") << sentence.repeated(2) << 120 << true;
+    QTest::newRow("umlauts") << QStringLiteral("Größe der Übersicht ändern, äöü ß ÄÖÜ. ").repeated(5) << 350 << true;
+    QTest::newRow("cyrillic") << QStringLiteral("Открыть файл перевода и сохранить. ").repeated(5) << 350 << true;
+    QTest::newRow("cjk without spaces") << QStringLiteral("設定を保存して日本語のファイルを開く").repeated(8) << 350 << true;
+    QTest::newRow("tabs and line ends") << QStringLiteral("first\tcolumn\r\nsecond line\nthird ").repeated(8) << 350 << true;
+    QTest::newRow("combining marks") << QStringLiteral("e\u0301a\u0308o\u0302 cafe\u0301 ").repeated(20) << 350 << true;
+    QTest::newRow("kerning pairs") << QStringLiteral("AVAWAYToTaVaWaYo LTLYFAPA ").repeated(10) << 350 << true;
+    QTest::newRow("narrow letters") << QStringLiteral("i").repeated(300) << 350 << true;
+    QTest::newRow("ligatures at every cut") << QStringLiteral("ffi fl ffl ").repeated(40) << 350 << true;
+    QTest::newRow("just past the edge") << QStringLiteral("m").repeated(60) << 300 << true;
     // Zero-width units make the guess cut too early: the laid-out part
     // does not reach past the edge, so the whole text is drawn.
-    QTest::newRow("zero-width run") << QStringLiteral("a") + repeated(QStringLiteral("\u200B"), 200) + sentence << 350
+    QTest::newRow("zero-width run") << QStringLiteral("a") + QStringLiteral("\u200B").repeated(200) + sentence << 350
                                     << false;
-    QTest::newRow("hebrew run") << sentence + QStringLiteral("שלום עולם ") + repeated(sentence, 3) << 350 << false;
-    QTest::newRow("arabic first") << QStringLiteral("مرحبا ") + repeated(sentence, 3) << 350 << false;
-    QTest::newRow("bidi control") << repeated(sentence, 2) + QStringLiteral("\u202Eabc") << 350 << false;
-    QTest::newRow("emoji") << repeated(QStringLiteral("smile \U0001F600 "), 30) << 350 << false;
-    QTest::newRow("length variants") << repeated(sentence, 3) + QChar(0x9C) + QStringLiteral("short") << 350
+    QTest::newRow("hebrew run") << sentence + QStringLiteral("שלום עולם ") + sentence.repeated(3) << 350 << false;
+    QTest::newRow("arabic first") << QStringLiteral("مرحبا ") + sentence.repeated(3) << 350 << false;
+    QTest::newRow("bidi control") << sentence.repeated(2) + QStringLiteral("\u202Eabc") << 350 << false;
+    QTest::newRow("emoji") << QStringLiteral("smile \U0001F600 ").repeated(30) << 350 << false;
+    QTest::newRow("length variants") << sentence.repeated(3) + QChar(0x9C) + QStringLiteral("short") << 350
                                      << false;
-    QTest::newRow("line separator") << repeated(sentence, 2) + QChar(QChar::LineSeparator) + sentence << 350
+    QTest::newRow("line separator") << sentence.repeated(2) + QChar(QChar::LineSeparator) + sentence << 350
                                     << false;
-    QTest::newRow("control unit") << repeated(sentence, 2) + QChar(0x0B) + sentence << 350 << false;
+    QTest::newRow("control unit") << sentence.repeated(2) + QChar(0x0B) + sentence << 350 << false;
     QTest::newRow("short") << QStringLiteral("Open file") << 350 << false;
     QTest::newRow("fits the cell") << sentence << 500 << false;
     QTest::newRow("empty") << QString() << 350 << false;
@@ -94,7 +87,7 @@ void TestCellText::samePixelsAsWholeText()
     const QImage drawn = paintCell(cell, [&](QPainter &p) { laidOut = drawCellText(&p, cell, text, font, Qt::black); });
     QCOMPARE(laidOut < text.size(), cut);
     if (cut)
-        QVERIFY2(laidOut * 2 < text.size() * 2 - 16, "the cut lays out nearly the whole text");
+        QVERIFY2(laidOut < text.size() - 8, "the cut lays out nearly the whole text");
     // Something is drawn, and exactly what the whole text draws.
     QCOMPARE(drawn.size(), whole.size());
     if (!text.trimmed().isEmpty())
