@@ -16,6 +16,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QSysInfo>
 #include <QtEndian>
 #if defined(__SSE2__)
@@ -424,47 +427,54 @@ Result readStrings(QByteArrayView image, const QString &nameForMessage, const St
                        blockBytes, stringsAtMost);
 }
 
-// Reads the blocks of a mapped file through a buffer of its own, a chunk at
-// a time: blocks follow one another in the file, so one read serves many,
-// and their bytes arrive in a buffer that stays in the cache instead of
-// faulting in page after page of the mapping, which also never becomes
-// resident whole. Any block the read cannot give is taken from the mapping
-// as before.
-class ChunkedBlocks
+// Reads the blocks of a mapped file through a window of the mapping that is
+// made present a megabyte at a time: blocks follow one another in the file,
+// so one system call maps the pages of many, where touching them one by one
+// faults each in, and reading them through a buffer copies every byte once
+// more. The window before is let go as the next is made present, so the
+// module never becomes resident whole beside a table that holds its texts.
+// Both are hints: where the system refuses them, pages fault in as they are
+// read, and a page the file no longer backs fails the read as before.
+class PrefaultedBlocks
 {
 public:
-    ChunkedBlocks(QFile &file, const char *mapped) : m_file(file), m_mapped(mapped) {}
+    PrefaultedBlocks(const char *mapped, qint64 size) : m_mapped(mapped), m_size(size) {}
 
     QByteArrayView operator()(QByteArrayView inImage)
     {
+#if defined(MADV_POPULATE_READ) && defined(MADV_DONTNEED)
         // The framing never reads past MaxBlockBytes, however large a
         // block claims to be.
         const qint64 size = std::min<qint64>(inImage.size(), StringTable::MaxBlockBytes);
         const qint64 at = inImage.data() - m_mapped;
-        if (size == 0)
-            return inImage;
-        if (at < m_start || at + size > m_start + m_filled) {
-            const qint64 want = std::max<qint64>(size, ChunkBytes);
-            if (m_buffer.size() < want)
-                m_buffer.resize(qsizetype(want));
-            m_start = at;
-            m_filled = m_file.seek(at) ? m_file.read(m_buffer.data(), want) : -1;
-            if (m_filled < size) {
-                m_filled = 0;
-                return inImage.first(qsizetype(size));
-            }
+        if (size > 0 && (at < m_start || at + size > m_end)) {
+            static const qint64 page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+            const qint64 from = at / page * page;
+            const qint64 to = std::min(m_size, from + std::max(size + page, WindowBytes));
+            // What of the last window the next one does not cover.
+            release(m_start, std::min(m_end, from));
+            release(std::max(m_start, to), m_end);
+            madvise(const_cast<char *>(m_mapped + from), size_t(to - from), MADV_POPULATE_READ);
+            m_start = from;
+            m_end = to;
         }
-        return QByteArrayView(m_buffer.constData() + (at - m_start), qsizetype(size));
+#endif
+        return inImage;
     }
 
 private:
-    static constexpr qint64 ChunkBytes = qint64(256) * 1024;
+    static constexpr qint64 WindowBytes = qint64(1) << 20;
 
-    QFile &m_file;
+    void release(qint64 from, qint64 to)
+    {
+        if (to > from)
+            madvise(const_cast<char *>(m_mapped + from), size_t(to - from), MADV_DONTNEED);
+    }
+
     const char *m_mapped;
-    QByteArray m_buffer;
+    qint64 m_size;
     qint64 m_start = 0;
-    qint64 m_filled = 0;
+    qint64 m_end = 0;
 };
 
 // What the table-filling readers hand on: the ID as text and the text as a
@@ -510,11 +520,10 @@ bool forEachStringBlock(QByteArrayView image,
 
 namespace {
 
-// How a mapped file's blocks are read: straight from the mapping, or through
-// the reader's own buffer, which is cheaper wherever every block is read (one
-// read serves many blocks, where the mapping faults in page after page) and
-// keeps the module from being resident beside a table that holds its texts.
-enum class Blocks { Mapped, Buffered };
+// How a mapped file's blocks are read: straight from the mapping as they are
+// touched, or through a window made present ahead of them (PrefaultedBlocks),
+// which is cheaper wherever every block is read.
+enum class Blocks { Mapped, Prefaulted };
 
 template <typename Sink>
 Result readFile(const QString &fileName, const Sink &sink,
@@ -524,7 +533,8 @@ Result readFile(const QString &fileName, const Sink &sink,
     QFile file(fileName);
     if (QFileInfo(fileName).isDir())
         return Result::failure(loadFailure(fullName), QStringLiteral("a folder, not a file"));
-    // Unbuffered: the block reads go straight into the reader's own buffer.
+    // Unbuffered: a file that cannot be mapped is read whole, never through
+    // the device's own small buffer.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Result::failure(loadFailure(fullName), QStringLiteral("cannot be opened: ") + file.errorString());
     const qint64 size = file.size();
@@ -534,8 +544,8 @@ Result readFile(const QString &fileName, const Sink &sink,
         if (uchar *mapped = file.map(0, size)) {
             const char *const base = reinterpret_cast<const char *>(mapped);
             BlockBytes blockBytes;
-            if (blocks == Blocks::Buffered)
-                blockBytes = ChunkedBlocks(file, base);
+            if (blocks == Blocks::Prefaulted)
+                blockBytes = PrefaultedBlocks(base, size);
             Result r;
             bool shrank = false;
             {
@@ -605,7 +615,7 @@ private:
 Result readLanguageDllLines(const QString &fileName, Utf8Lines &out)
 {
     LineWriter line(out);
-    return readFile(fileName, [&line](int id, QByteArrayView entry) { line(id, entry); }, {}, Blocks::Buffered);
+    return readFile(fileName, [&line](int id, QByteArrayView entry) { line(id, entry); }, {}, Blocks::Prefaulted);
 }
 
 Result readLanguageDllBytesLines(QByteArrayView image, const QString &nameForMessage, Utf8Lines &out)
@@ -619,7 +629,7 @@ Result readLanguageDll(const QString &fileName, const StringSink &sink)
     EntryDecoder decoder;
     const StringViewSink copying = copyingInto(sink);
     return readFile(fileName, [&](int id, QByteArrayView units) { copying(id, decoder.decode(units)); }, {},
-                    Blocks::Buffered);
+                    Blocks::Prefaulted);
 }
 
 Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes,
@@ -655,5 +665,5 @@ Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &
     };
     EntryDecoder decoder;
     return readFile(fileName, [&](int id, QByteArrayView units) { add(id, decoder.decode(units)); }, reserve,
-                    Blocks::Buffered);
+                    Blocks::Prefaulted);
 }

@@ -1028,13 +1028,14 @@ void TestLangDll::everyReadingPathGivesTheSameStrings_data()
                          {6, a16 + QStringLiteral("\xD800") + b15.left(3)},
                          {7, QString(7998, u'c') + QStringLiteral("\U0001F600")}}}});
 
-    // Blocks far larger than the reader's chunk, read backwards through the
-    // file: block 1's data lies behind block 2's.
+    // Blocks larger than the part of the file the reader makes present at
+    // once, read backwards through the file: block 1's data lies behind
+    // block 2's.
     QList<Name> big;
     for (int b = 1; b <= 2; ++b) {
         QMap<int, QString> texts;
         for (int slot = 0; slot < 16; ++slot)
-            texts.insert(slot, QString(9000, QChar(u'a' + b)) + QString::number(slot));
+            texts.insert(slot, QString(40000, QChar(u'a' + b)) + QString::number(slot));
         big.append({quint32(b), {{0x409, block(texts)}}});
     }
     Tree tree = makeTree(big, 0x1000);
@@ -1060,8 +1061,9 @@ void TestLangDll::everyReadingPathGivesTheSameStrings_data()
     QTest::newRow("a written module of 3000 strings") << written.bytes;
 }
 
-// The strings as strings and as views, from bytes and from a file (read
-// through the reader's own buffer), are the same, and the same as the rule.
+// The strings as strings and as views, from bytes and from a file (read as
+// touched, or a part of the file made present ahead), are the same, and the
+// same as the rule.
 void TestLangDll::everyReadingPathGivesTheSameStrings()
 {
     QFETCH(QByteArray, image);
