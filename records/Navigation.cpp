@@ -184,8 +184,10 @@ const SearchIndex &searchIndexOf(const RecordTable &table)
     const int n = table.RecordCount();
     for (int field = ColID; field <= ColDest; ++field) {
         SearchIndex::Field &keys = cache->fields[size_t(field)];
-        if (keys.kept)
+        if (keys.kept) {
+            keys.settle();
             continue;
+        }
         keys.restart();
         keys.start.reserve(size_t(n) + 1);
         for (int row = 1; row <= n; ++row)

@@ -263,7 +263,7 @@ void RecordTable::reserve(int records, int col, qsizetype units)
         keys->fields[size_t(col)].reserve(keys->fields[size_t(col)].start.back() + units);
 }
 
-int RecordTable::appendRecord(const QString &id, const QString &source, int number)
+int RecordTable::appendRecord(const QString &id, const QString &source, int number, bool stored)
 {
     TranslationRecord &r = m_records.emplace_back();
     r.id = id;
@@ -274,10 +274,14 @@ int RecordTable::appendRecord(const QString &id, const QString &source, int numb
     if (SearchIndex *keys = ownSearchKeys()) {
         for (const int col : {ColID, ColSource}) {
             SearchIndex::Field &field = keys->fields[size_t(col)];
-            if (field.kept && field.rows() == row - 1)
-                field.append(col == ColID ? r.id : r.source);
-            else
+            if (field.kept && field.rows() == row - 1) {
+                if (col == ColSource && stored)
+                    field.appendStored(r.source);
+                else
+                    field.append(col == ColID ? r.id : r.source);
+            } else {
                 field.kept = false;
+            }
         }
     }
     return row;
@@ -309,7 +313,7 @@ AddOutcome RecordTable::AddLanguageString(bool isSource, int id, QStringView tex
     if (isSource) {
         if (!m_texts)
             m_texts = std::make_shared<TextStore>();
-        return {AddOutcome::Appended, appendRecord(idText(id), m_texts->keep(text), id < kNumberedIds ? id : -1)};
+        return {AddOutcome::Appended, appendRecord(idText(id), m_texts->keep(text), id < kNumberedIds ? id : -1, true)};
     }
     const int row = id >= 0 && id < kNumberedIds ? FindRowByNumber(id) : FindRowByID(idText(id));
     if (row < 1)

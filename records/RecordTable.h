@@ -121,8 +121,9 @@ public:
 
 private:
     int appendRecord(const QString &id, const QString &source);
-    // number: what the ID is the plain decimal form of, or -1.
-    int appendRecord(const QString &id, const QString &source, int number);
+    // number: what the ID is the plain decimal form of, or -1; stored: the
+    // source lies in the table's text store.
+    int appendRecord(const QString &id, const QString &source, int number, bool stored = false);
     void indexId(const QString &id, int row);
     void indexId(int number, const QString &id, int row);
     void rebuildIndex();

@@ -283,6 +283,7 @@ void SearchIndex::Field::reserve(qsizetype total)
 {
     if (total <= capacity)
         return;
+    settle();
     std::unique_ptr<char[]> bigger(new char[size_t(total)]);
     if (start.back() > 0)
         std::memcpy(bigger.get(), keys.get(), size_t(start.back()));
@@ -292,6 +293,7 @@ void SearchIndex::Field::reserve(qsizetype total)
 
 void SearchIndex::Field::append(QStringView text)
 {
+    settle();
     const qsizetype at = start.back();
     const qsizetype n = text.size();
     // Doubled beyond what was reserved, so growing copies little in all.
@@ -299,6 +301,35 @@ void SearchIndex::Field::append(QStringView text)
         reserve(std::max({at + n, 2 * capacity, qsizetype(64) << 10}));
     keysInto(keys.get() + at, text.utf16(), n);
     start.push_back(at + n);
+}
+
+void SearchIndex::Field::appendStored(QStringView text)
+{
+    // Units left for later at once: they and their keys stay in the caches.
+    constexpr qsizetype SettleAt = 8192;
+    const qsizetype at = start.back();
+    const qsizetype n = text.size();
+    if (at + n > capacity)
+        reserve(std::max({at + n, 2 * capacity, qsizetype(64) << 10}));
+    if (n > 0 && pendingUnits > 0 && text.utf16() != pending + pendingUnits)
+        settle();
+    start.push_back(at + n);
+    if (n == 0)
+        return;
+    if (pendingUnits == 0)
+        pending = text.utf16();
+    pendingUnits += n;
+    if (pendingUnits >= SettleAt)
+        settle();
+}
+
+void SearchIndex::Field::settle()
+{
+    if (pendingUnits == 0)
+        return;
+    keysInto(keys.get() + start.back() - pendingUnits, pending, pendingUnits);
+    pending = nullptr;
+    pendingUnits = 0;
 }
 
 void SearchIndex::Field::appendAt(int row, QStringView text)
@@ -310,6 +341,8 @@ void SearchIndex::Field::appendAt(int row, QStringView text)
 
 void SearchIndex::Field::restart()
 {
+    pending = nullptr;
+    pendingUnits = 0;
     start.assign(1, 0);
     changed.clear();
     kept = true;

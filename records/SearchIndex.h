@@ -43,10 +43,22 @@ struct SearchIndex
         // themselves. Their keys (or the empty text the field says they
         // have) are stale.
         std::vector<int> changed;
+        // The last pendingUnits keys are not made yet: their units lie end
+        // to end from pending.
+        const char16_t *pending = nullptr;
+        qsizetype pendingUnits = 0;
 
         int rows() const { return int(start.size()) - 1; }
         // The text of row rows() + 1.
         void append(QStringView text);
+        // The same for a text whose units stay where they are, unchanged,
+        // as long as the field may hold it (a table's text store): texts that
+        // lie end to end get their keys made together, a few thousand units
+        // at a time, instead of one call each.
+        void appendStored(QStringView text);
+        // Makes the keys appendStored left for later; every other use of
+        // the field does it first.
+        void settle();
         // The text of a row after rows(); the rows between stay empty.
         void appendAt(int row, QStringView text);
         // Room for keys up to `total` in all, so a field filled row by row

@@ -31,6 +31,7 @@ private slots:
     void find();
     void findMatchesRowByRow_data();
     void findMatchesRowByRow();
+    void findsEveryTextOfAKeptRead();
     void searchKeysAgree_data();
     void searchKeysAgree();
     void searchKeyScansAgree();
@@ -212,10 +213,12 @@ void TestNavigation::find()
 // (dotless i, long s), ß, the Kelvin sign, a surrogate pair, NUL, and é
 // beside ŋ (their upper cases share a key), at lengths around the vectors'
 // widths; needles are also taken across the end of one text into the next.
-// Between searches the table changes every way it can: translations read in
-// row order and out of it, edits of each column (one at a time, and a burst
-// over a whole column), writes through record(), destinations cleared, rows
-// appended, and a copy changed apart from it.
+// Sources are read through both ways of adding, so a kept table's keys are
+// made for runs of texts and for single ones. Between searches the table
+// changes every way it can: translations read in row order and out of it,
+// edits of each column (one at a time, and a burst over a whole column),
+// writes through record(), destinations cleared, rows appended, and a copy
+// changed apart from it.
 void TestNavigation::findMatchesRowByRow_data()
 {
     QTest::addColumn<bool>("keep");
@@ -281,9 +284,13 @@ void TestNavigation::findMatchesRowByRow()
         // read after them, in row order or shuffled, some rows left out.
         if (round % 4 != 3)
             t.reserve(rows, ColSource, qsizetype(round % 4 * 20));
+        // The long tables' sources are long too, and most of them come by
+        // number in a row: more units than a kept table makes keys for at
+        // once.
+        const bool longTable = round % 25 == 0;
         for (int row = 1; row <= rows; ++row) {
-            const QString text = randomText(int(rng.bounded(40)), letters);
-            if (row % 2)
+            const QString text = randomText(int(rng.bounded(longTable ? 400 : 40)), letters);
+            if (row % 2 || (longTable && row <= rows * 3 / 4))
                 t.AddLanguageString(true, row, text);
             else
                 t.AddLanguageString(true, QString::number(row), text);
@@ -369,6 +376,24 @@ void TestNavigation::findMatchesRowByRow()
 // back to end with the text; every length, start and mix must give the
 // portable way's keys, ASCII must key as its upper case, and units with one
 // upper case must share a key.
+// A table that keeps its keys, filled as a module reader fills it: many
+// texts end to end in its store, of every length around the vectors' widths,
+// some with units beyond ASCII. Each text's own word is found at its row, in
+// whichever run of texts its keys were made.
+void TestNavigation::findsEveryTextOfAKeptRead()
+{
+    RecordTable t;
+    t.KeepSearchKeys();
+    t.reserve(3000, ColSource, 3000 * 48);
+    const QString filler = QStringLiteral("abc\u00E9def ");
+    for (int row = 1; row <= 3000; ++row) {
+        const QString text = filler.repeated(row % 5).left(row % 37) + QStringLiteral("w%1.").arg(row);
+        QCOMPARE(t.AddLanguageString(true, row, text).row, row);
+    }
+    for (int row = 1; row <= 3000; ++row)
+        QCOMPARE(orNone(FindRecordRow(t, row - 1, UpperCased(QStringLiteral("w%1.").arg(row)), true)), row);
+}
+
 void TestNavigation::searchKeysAgree_data()
 {
     QTest::addColumn<QString>("alphabet");
