@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 // Large enough that a 65,536-string module takes a handful of writes.
@@ -45,6 +48,46 @@ unsigned packSixteen(char *out, const char16_t *u)
     return unsigned(_mm_movemask_epi8(oneByteLanes<S>(packed)));
 }
 #endif
+
+// Unit by unit from u up to the next ASCII unit after the first (or to the
+// end), counting the single bytes written since the last longer sequence.
+// False where it stops at a break (Stop::AtBreak), with u at the break.
+template <Stop S>
+inline bool convertRun(char *&out, const char16_t *&u, const char16_t *const end, qsizetype &singles)
+{
+    do {
+        const char16_t c = *u;
+        if constexpr (S == Stop::AtBreak) {
+            if (c == 0 || c == u'\n' || c == u'\r')
+                return false;
+        }
+        ++u;
+        if (c < 0x80) {
+            *out++ = char(c);
+            ++singles;
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+            singles = 0;
+        } else if (!QChar::isSurrogate(c)) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+            singles = 0;
+        } else if (QChar::isHighSurrogate(c) && u < end && QChar::isLowSurrogate(*u)) {
+            const char32_t ucs = QChar::surrogateToUcs4(c, *u++);
+            *out++ = char(0xF0 | (ucs >> 18));
+            *out++ = char(0x80 | ((ucs >> 12) & 0x3F));
+            *out++ = char(0x80 | ((ucs >> 6) & 0x3F));
+            *out++ = char(0x80 | (ucs & 0x3F));
+            singles = 0;
+        } else {
+            *out++ = '?';
+            singles = 0;
+        }
+    } while (u < end && *u >= 0x80);
+    return true;
+}
 
 // UTF-16 to UTF-8 as QString::toUtf8 does it, including its one choice of
 // its own: a surrogate without its partner becomes '?'. Interface texts are
@@ -102,44 +145,67 @@ const char16_t *appendUtf8(char *&out, const char16_t *u, const char16_t *const 
                 continue;
         }
 #endif
-        // Unit by unit up to the next ASCII unit after the one that stopped
-        // the block (or to the end). Only ASCII units count as single bytes
-        // for the packing at the end: a '?' is not the unit's low byte.
-        do {
-            const char16_t c = *u;
-            if constexpr (S == Stop::AtBreak) {
-                if (c == 0 || c == u'\n' || c == u'\r')
-                    return u;
-            }
-            ++u;
-            if (c < 0x80) {
-                *out++ = char(c);
-                ++singles;
-            } else if (c < 0x800) {
-                *out++ = char(0xC0 | (c >> 6));
-                *out++ = char(0x80 | (c & 0x3F));
-                singles = 0;
-            } else if (!QChar::isSurrogate(c)) {
-                *out++ = char(0xE0 | (c >> 12));
-                *out++ = char(0x80 | ((c >> 6) & 0x3F));
-                *out++ = char(0x80 | (c & 0x3F));
-                singles = 0;
-            } else if (QChar::isHighSurrogate(c) && u < end && QChar::isLowSurrogate(*u)) {
-                const char32_t ucs = QChar::surrogateToUcs4(c, *u++);
-                *out++ = char(0xF0 | (ucs >> 18));
-                *out++ = char(0x80 | ((ucs >> 12) & 0x3F));
-                *out++ = char(0x80 | ((ucs >> 6) & 0x3F));
-                *out++ = char(0x80 | (ucs & 0x3F));
-                singles = 0;
-            } else {
-                *out++ = '?';
-                singles = 0;
-            }
-        } while (u < end && *u >= 0x80);
+        // Only ASCII units count as single bytes for the packing at the end:
+        // a '?' is not the unit's low byte.
+        if (!convertRun<S>(out, u, end, singles))
+            return u;
     }
     return u;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with AVX-512: 32 units a step, loaded and stored under a mask of
+// the lanes that are there, so a text's end needs no step of its own and
+// nothing is written past the units converted. The lanes that are a byte by
+// themselves are the units whose distance from the first such unit (NUL, or
+// U+000E when stopping at breaks) is below 0x80 minus it; the leading run of
+// them is stored, and the unit that ended it starts a run unit by unit.
+template <Stop S>
+__attribute__((target("avx512bw,avx512vl"))) const char16_t *appendUtf8Wide(char *&out, const char16_t *u,
+                                                                          const char16_t *const end)
+{
+    constexpr short FirstSingle = S == Stop::Never ? 0 : 0x0E;
+    const __m512i first = _mm512_set1_epi16(FirstSingle);
+    const __m512i span = _mm512_set1_epi16(short(0x80 - FirstSingle));
+    qsizetype singles = 0; // counted by the run, needed by nothing here
+    while (u < end) {
+        const qsizetype left = end - u;
+        const auto lanes = __mmask32(left >= 32 ? ~0u : (1u << left) - 1);
+        const __m512i units = _mm512_maskz_loadu_epi16(lanes, u);
+        const auto single = unsigned(_mm512_mask_cmplt_epu16_mask(lanes, _mm512_sub_epi16(units, first), span));
+        const int n = std::countr_one(single);
+        _mm512_mask_cvtepi16_storeu_epi8(out, __mmask32(single & ~(single + 1)), units);
+        u += n;
+        out += n;
+        if (n == 32 || u == end)
+            continue;
+        if (!convertRun<S>(out, u, end, singles))
+            return u;
+    }
+    return u;
+}
+
+const bool HasAvx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+#endif
+
+// Which conversion runs: the widest the processor has, unless told.
+Utf8Lines::Conversion chosenConversion = Utf8Lines::Conversion::Widest;
+
+template <Stop S>
+const char16_t *convert(char *&out, const char16_t *u, const char16_t *const end)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx512 && chosenConversion == Utf8Lines::Conversion::Widest)
+        return appendUtf8Wide<S>(out, u, end);
+#endif
+    return appendUtf8<S>(out, u, end);
+}
 } // namespace
+
+void Utf8Lines::setConversion(Conversion conversion)
+{
+    chosenConversion = conversion;
+}
 
 Utf8Lines::Utf8Lines(std::FILE *out, Writes writes) : m_out(out), m_writes(writes)
 {
@@ -182,14 +248,14 @@ void Utf8Lines::makeRoom(qsizetype bytes)
 void Utf8Lines::append(QStringView text)
 {
     char *out = m_buffer.data() + m_used;
-    appendUtf8<Stop::Never>(out, text.utf16(), text.utf16() + text.size());
+    convert<Stop::Never>(out, text.utf16(), text.utf16() + text.size());
     m_used = out - m_buffer.data();
 }
 
 qsizetype Utf8Lines::appendUpToBreak(QStringView text)
 {
     char *out = m_buffer.data() + m_used;
-    const char16_t *const stop = appendUtf8<Stop::AtBreak>(out, text.utf16(), text.utf16() + text.size());
+    const char16_t *const stop = convert<Stop::AtBreak>(out, text.utf16(), text.utf16() + text.size());
     m_used = out - m_buffer.data();
     return stop - text.utf16();
 }

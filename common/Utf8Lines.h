@@ -35,6 +35,13 @@ public:
     void append(QStringView text);
     void endLine();
 
+    // How texts are converted, for every Utf8Lines of the program: with the
+    // widest vectors the processor has (the default), or with the 128-bit
+    // ones every x86-64 processor has. Both give the same bytes; the choice
+    // is there so both can be held to that.
+    enum class Conversion { Widest, Narrow };
+    static void setConversion(Conversion conversion);
+
     // Writes what is buffered; false once any write has failed.
     bool flush();
     // Drops what is buffered and writes nothing more.

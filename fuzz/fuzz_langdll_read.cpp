@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // The lines a dump writes straight from the module's units are the UTF-8
-    // of the strings the views give, and the read ends the same way.
+    // of the strings the views give, and the read ends the same way, by
+    // either conversion (the input's length picks one).
+    Utf8Lines::setConversion(size % 2 ? Utf8Lines::Conversion::Narrow : Utf8Lines::Conversion::Widest);
     QByteArray expected;
     const Result views = readLanguageDllBytesViews(image, QStringLiteral("fuzz.dll"), [&](int id, QStringView text) {
         expected += QByteArray::number(id) + '\t' + text.toUtf8() + '\n';

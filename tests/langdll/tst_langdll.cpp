@@ -1092,21 +1092,27 @@ void TestLangDll::everyReadingPathGivesTheSameStrings()
     QCOMPARE(fileViews, expected);
 
     // The lines converted straight from the module's units are the UTF-8 of
-    // those strings, whether written as blocks fill or at the end.
+    // those strings, whether written as blocks fill or at the end, by either
+    // conversion.
     QByteArray expectedLines;
     for (const QString &line : expected)
         expectedLines += line.toUtf8() + '\n';
-    for (Utf8Lines::Writes writes : {Utf8Lines::Writes::InBlocks, Utf8Lines::Writes::AtEnd}) {
-        std::FILE *file = std::tmpfile();
-        QVERIFY(file);
-        {
-            Utf8Lines out(file, writes);
-            QVERIFY(readLanguageDllLines(path, out).ok);
-            QVERIFY(out.flush());
+    const auto widestAgain = qScopeGuard([] { Utf8Lines::setConversion(Utf8Lines::Conversion::Widest); });
+    for (Utf8Lines::Conversion conversion : {Utf8Lines::Conversion::Widest, Utf8Lines::Conversion::Narrow}) {
+        Utf8Lines::setConversion(conversion);
+        for (Utf8Lines::Writes writes : {Utf8Lines::Writes::InBlocks, Utf8Lines::Writes::AtEnd}) {
+            std::FILE *file = std::tmpfile();
+            QVERIFY(file);
+            {
+                Utf8Lines out(file, writes);
+                QVERIFY(readLanguageDllLines(path, out).ok);
+                QVERIFY(out.flush());
+            }
+            const QByteArray lines = contentsOf(file);
+            QCOMPARE(QString::fromUtf8(lines).split(QLatin1Char('\n')),
+                     QString::fromUtf8(expectedLines).split(QLatin1Char('\n')));
+            QVERIFY(lines == expectedLines);
         }
-        const QByteArray lines = contentsOf(file);
-        QCOMPARE(QString::fromUtf8(lines).split(QLatin1Char('\n')), QString::fromUtf8(expectedLines).split(QLatin1Char('\n')));
-        QVERIFY(lines == expectedLines);
     }
 }
 
@@ -1189,31 +1195,41 @@ void TestLangDll::dumpLinesAreTheUtf8OfEachText_data()
     for (int at : {0, 1, 7, 8, 14, 15, 16, 17, 23, 24, 30, 31, 32, 33})
         QTest::addRow("one other unit at %d of 34", at)
             << QString(at, u'm') + others[at % others.size()] + QString(33 - at, u'n');
+    // The same around the 32 units of the widest conversion's steps.
+    for (int at : {31, 32, 33, 63, 64, 65})
+        QTest::addRow("one other unit at %d of 66", at)
+            << QString(at, u'm') + others[at % others.size()] + QString(65 - at, u'n');
+    for (int n : {31, 32, 33, 64, 65})
+        QTest::addRow("%d ASCII units", n) << QString(n, u'k');
     QTest::newRow("controls and DEL among ASCII") << QString::fromUtf16(u"abcdefgh\x01\x0D\x0E\x1Fijklmnopqrstuvwx\x7Fyz", 30);
     QTest::newRow("longer than an output block") << QString(700000, u'\u00E9') + QStringLiteral("end");
 }
 
 // What dump prints for one string is its ID, a TAB, the text and an LF as
-// QString::toUtf8 converts them, also across the blocks it writes, and
-// nothing of a read that failed.
+// QString::toUtf8 converts them, by either conversion, also across the
+// blocks it writes, and nothing of a read that failed.
 void TestLangDll::dumpLinesAreTheUtf8OfEachText()
 {
     QFETCH(QString, text);
     const QByteArray line = "4711\t" + text.toUtf8() + '\n';
-    for (Utf8Lines::Writes writes : {Utf8Lines::Writes::InBlocks, Utf8Lines::Writes::AtEnd}) {
-        std::FILE *file = std::tmpfile();
-        QVERIFY(file);
-        {
-            Utf8Lines out(file, writes);
-            out.line(4711, text);
-            out.line(QStringView(u"4711"), text);
-            QVERIFY(out.flush());
-            out.line(-5, text);
-            out.discard();
+    const auto widestAgain = qScopeGuard([] { Utf8Lines::setConversion(Utf8Lines::Conversion::Widest); });
+    for (Utf8Lines::Conversion conversion : {Utf8Lines::Conversion::Widest, Utf8Lines::Conversion::Narrow}) {
+        Utf8Lines::setConversion(conversion);
+        for (Utf8Lines::Writes writes : {Utf8Lines::Writes::InBlocks, Utf8Lines::Writes::AtEnd}) {
+            std::FILE *file = std::tmpfile();
+            QVERIFY(file);
+            {
+                Utf8Lines out(file, writes);
+                out.line(4711, text);
+                out.line(QStringView(u"4711"), text);
+                QVERIFY(out.flush());
+                out.line(-5, text);
+                out.discard();
+            }
+            const QByteArray got = contentsOf(file);
+            QCOMPARE(got.size(), 2 * line.size());
+            QVERIFY(got == line + line);
         }
-        const QByteArray got = contentsOf(file);
-        QCOMPARE(got.size(), 2 * line.size());
-        QVERIFY(got == line + line);
     }
 }
 
