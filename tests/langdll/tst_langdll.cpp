@@ -188,6 +188,8 @@ class TestLangDll : public QObject
     Q_OBJECT
 
 private slots:
+    // Tests that choose a dump conversion leave the default behind them.
+    void cleanup() { Utf8Lines::setConversion(Utf8Lines::Conversion::Widest); }
     void textEndScansAgree();
     void readsFixtures_data();
     void readsFixtures();
@@ -970,6 +972,16 @@ QByteArray contentsOf(std::FILE *file)
     return got;
 }
 
+// Every conversion a dump may use, with every way it may write.
+QList<std::pair<Utf8Lines::Conversion, Utf8Lines::Writes>> everyWayOfWriting()
+{
+    QList<std::pair<Utf8Lines::Conversion, Utf8Lines::Writes>> ways;
+    for (Utf8Lines::Conversion conversion : {Utf8Lines::Conversion::Widest, Utf8Lines::Conversion::Narrow})
+        for (Utf8Lines::Writes writes : {Utf8Lines::Writes::InBlocks, Utf8Lines::Writes::AtEnd})
+            ways.append({conversion, writes});
+    return ways;
+}
+
 // An image of one block per entry of blocks (block number, texts by slot).
 QByteArray imageOf(const QList<std::pair<int, QMap<int, QString>>> &blocks)
 {
@@ -1097,22 +1109,18 @@ void TestLangDll::everyReadingPathGivesTheSameStrings()
     QByteArray expectedLines;
     for (const QString &line : expected)
         expectedLines += line.toUtf8() + '\n';
-    const auto widestAgain = qScopeGuard([] { Utf8Lines::setConversion(Utf8Lines::Conversion::Widest); });
-    for (Utf8Lines::Conversion conversion : {Utf8Lines::Conversion::Widest, Utf8Lines::Conversion::Narrow}) {
+    for (const auto &[conversion, writes] : everyWayOfWriting()) {
         Utf8Lines::setConversion(conversion);
-        for (Utf8Lines::Writes writes : {Utf8Lines::Writes::InBlocks, Utf8Lines::Writes::AtEnd}) {
-            std::FILE *file = std::tmpfile();
-            QVERIFY(file);
-            {
-                Utf8Lines out(file, writes);
-                QVERIFY(readLanguageDllLines(path, out).ok);
-                QVERIFY(out.flush());
-            }
-            const QByteArray lines = contentsOf(file);
-            QCOMPARE(QString::fromUtf8(lines).split(QLatin1Char('\n')),
-                     QString::fromUtf8(expectedLines).split(QLatin1Char('\n')));
-            QVERIFY(lines == expectedLines);
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        {
+            Utf8Lines out(file, writes);
+            QVERIFY(readLanguageDllLines(path, out).ok);
+            QVERIFY(out.flush());
         }
+        const QByteArray lines = contentsOf(file);
+        QCOMPARE(QString::fromUtf8(lines).split(QLatin1Char('\n')), QString::fromUtf8(expectedLines).split(QLatin1Char('\n')));
+        QVERIFY(lines == expectedLines);
     }
 }
 
@@ -1212,24 +1220,21 @@ void TestLangDll::dumpLinesAreTheUtf8OfEachText()
 {
     QFETCH(QString, text);
     const QByteArray line = "4711\t" + text.toUtf8() + '\n';
-    const auto widestAgain = qScopeGuard([] { Utf8Lines::setConversion(Utf8Lines::Conversion::Widest); });
-    for (Utf8Lines::Conversion conversion : {Utf8Lines::Conversion::Widest, Utf8Lines::Conversion::Narrow}) {
+    for (const auto &[conversion, writes] : everyWayOfWriting()) {
         Utf8Lines::setConversion(conversion);
-        for (Utf8Lines::Writes writes : {Utf8Lines::Writes::InBlocks, Utf8Lines::Writes::AtEnd}) {
-            std::FILE *file = std::tmpfile();
-            QVERIFY(file);
-            {
-                Utf8Lines out(file, writes);
-                out.line(4711, text);
-                out.line(QStringView(u"4711"), text);
-                QVERIFY(out.flush());
-                out.line(-5, text);
-                out.discard();
-            }
-            const QByteArray got = contentsOf(file);
-            QCOMPARE(got.size(), 2 * line.size());
-            QVERIFY(got == line + line);
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        {
+            Utf8Lines out(file, writes);
+            out.line(4711, text);
+            out.line(QStringView(u"4711"), text);
+            QVERIFY(out.flush());
+            out.line(-5, text);
+            out.discard();
         }
+        const QByteArray got = contentsOf(file);
+        QCOMPARE(got.size(), 2 * line.size());
+        QVERIFY(got == line + line);
     }
 }
 
