@@ -448,7 +448,7 @@ public:
         const qint64 size = std::min<qint64>(inImage.size(), StringTable::MaxBlockBytes);
         const qint64 at = inImage.data() - m_mapped;
         if (size > 0 && (at < m_start || at + size > m_end)) {
-            static const qint64 page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+            static const qint64 page = std::max<qint64>(sysconf(_SC_PAGESIZE), 4096);
             const qint64 from = at / page * page;
             const qint64 to = std::min(m_size, from + std::max(size + page, WindowBytes));
             // What of the last window the next one does not cover.

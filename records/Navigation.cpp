@@ -175,7 +175,7 @@ const QString &searchedText(const TranslationRecord &r, int field)
 }
 
 // The search's keys of the table, each field made where the table did not
-// keep it.
+// keep it, and what a kept field left for later made now.
 const SearchIndex &searchIndexOf(const RecordTable &table)
 {
     std::shared_ptr<SearchIndex> &cache = table.searchCache();

@@ -22,13 +22,13 @@ qsizetype findPortable(const char *hay, qsizetype from, qsizetype to, const char
 
 // What the search keeps between keystrokes: the keys of a table's searched
 // texts, one field (ID, source, destination) at a time, the rows' texts end
-// to end, so a keystroke is one scan of a few blocks. A kept field holds the
-// keys of rows 1 to rows() as their texts are now, and every row after
-// those has an empty text in that field, except for the rows it lists as
-// changed; a field not kept is made anew by the next search. The table
-// keeps fields up to date while texts arrive in row order (a file being
-// read), notes the rows of single edits, and lets go of a field when its
-// texts change any other way.
+// to end, so a keystroke is one scan of a few blocks. A kept field holds
+// (once settled) the keys of rows 1 to rows() as their texts are now, and
+// every row after those has an empty text in that field, except for the
+// rows it lists as changed; a field not kept is made anew by the next
+// search. The table keeps fields up to date while texts arrive in row order
+// (a file being read), notes the rows of single edits, and lets go of a
+// field when its texts change any other way.
 struct SearchIndex
 {
     struct Field
