@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// What the test looks at, where it runs at all (not under a sanitizer's
+// allocator).
+#if !defined(__SANITIZE_ADDRESS__)
 namespace {
 
 struct Mapping
@@ -67,6 +70,7 @@ QByteArray thpSetting(const char *name)
 }
 
 } // namespace
+#endif
 
 class TestHugePages : public QObject
 {
