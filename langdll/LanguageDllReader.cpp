@@ -432,13 +432,23 @@ Result readStrings(QByteArrayView image, const QString &nameForMessage, const St
 // so one system call maps the pages of many, where touching them one by one
 // faults each in, and reading them through a buffer copies every byte once
 // more. The window before is let go as the next is made present, so the
-// module never becomes resident whole beside a table that holds its texts.
-// Both are hints: where the system refuses them, pages fault in as they are
+// module never becomes resident whole beside a table that holds its texts;
+// for such a read the mapping is also kept in small pages, since a file's
+// large pages would be mapped, and stay resident, two megabytes at a time.
+// All are hints: where the system refuses them, pages fault in as they are
 // read, and a page the file no longer backs fails the read as before.
 class PrefaultedBlocks
 {
 public:
-    PrefaultedBlocks(const char *mapped, qint64 size) : m_mapped(mapped), m_size(size) {}
+    PrefaultedBlocks(const char *mapped, qint64 size, bool smallPages) : m_mapped(mapped), m_size(size)
+    {
+#if defined(MADV_NOHUGEPAGE)
+        if (smallPages)
+            madvise(const_cast<char *>(mapped), size_t(size), MADV_NOHUGEPAGE);
+#else
+        (void)smallPages;
+#endif
+    }
 
     QByteArrayView operator()(QByteArrayView inImage)
     {
@@ -522,8 +532,9 @@ namespace {
 
 // How a mapped file's blocks are read: straight from the mapping as they are
 // touched, or through a window made present ahead of them (PrefaultedBlocks),
-// which is cheaper wherever every block is read.
-enum class Blocks { Mapped, Prefaulted };
+// which is cheaper wherever every block is read; in small pages where the
+// texts are kept beside it.
+enum class Blocks { Mapped, Prefaulted, PrefaultedBesideTexts };
 
 template <typename Sink>
 Result readFile(const QString &fileName, const Sink &sink,
@@ -544,8 +555,8 @@ Result readFile(const QString &fileName, const Sink &sink,
         if (uchar *mapped = file.map(0, size)) {
             const char *const base = reinterpret_cast<const char *>(mapped);
             BlockBytes blockBytes;
-            if (blocks == Blocks::Prefaulted)
-                blockBytes = PrefaultedBlocks(base, size);
+            if (blocks != Blocks::Mapped)
+                blockBytes = PrefaultedBlocks(base, size, blocks == Blocks::PrefaultedBesideTexts);
             Result r;
             bool shrank = false;
             {
@@ -629,7 +640,7 @@ Result readLanguageDll(const QString &fileName, const StringSink &sink)
     EntryDecoder decoder;
     const StringViewSink copying = copyingInto(sink);
     return readFile(fileName, [&](int id, QByteArrayView units) { copying(id, decoder.decode(units)); }, {},
-                    Blocks::Prefaulted);
+                    Blocks::PrefaultedBesideTexts);
 }
 
 Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes,
@@ -665,5 +676,5 @@ Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &
     };
     EntryDecoder decoder;
     return readFile(fileName, [&](int id, QByteArrayView units) { add(id, decoder.decode(units)); }, reserve,
-                    Blocks::Prefaulted);
+                    Blocks::PrefaultedBesideTexts);
 }
