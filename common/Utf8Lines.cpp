@@ -186,16 +186,15 @@ __attribute__((target("avx512bw,avx512vl"))) const char16_t *appendUtf8Wide(char
 }
 
 const bool HasAvx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+// The widest the processor has, unless told otherwise.
+bool convertWide = HasAvx512;
 #endif
-
-// Which conversion runs: the widest the processor has, unless told.
-Utf8Lines::Conversion chosenConversion = Utf8Lines::Conversion::Widest;
 
 template <Stop S>
 const char16_t *convert(char *&out, const char16_t *u, const char16_t *const end)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HasAvx512 && chosenConversion == Utf8Lines::Conversion::Widest)
+    if (convertWide)
         return appendUtf8Wide<S>(out, u, end);
 #endif
     return appendUtf8<S>(out, u, end);
@@ -204,7 +203,11 @@ const char16_t *convert(char *&out, const char16_t *u, const char16_t *const end
 
 void Utf8Lines::setConversion(Conversion conversion)
 {
-    chosenConversion = conversion;
+#if defined(__x86_64__) && defined(__GNUC__)
+    convertWide = HasAvx512 && conversion == Conversion::Widest;
+#else
+    (void)conversion;
+#endif
 }
 
 Utf8Lines::Utf8Lines(std::FILE *out, Writes writes) : m_out(out), m_writes(writes)

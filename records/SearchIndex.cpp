@@ -291,29 +291,32 @@ void SearchIndex::Field::reserve(qsizetype total)
     capacity = total;
 }
 
+void SearchIndex::Field::makeRoom(qsizetype units)
+{
+    // Doubled beyond what was reserved, so growing copies little in all.
+    const qsizetype needed = start.back() + units;
+    if (needed > capacity)
+        reserve(std::max({needed, 2 * capacity, qsizetype(64) << 10}));
+}
+
 void SearchIndex::Field::append(QStringView text)
 {
     settle();
+    makeRoom(text.size());
     const qsizetype at = start.back();
-    const qsizetype n = text.size();
-    // Doubled beyond what was reserved, so growing copies little in all.
-    if (at + n > capacity)
-        reserve(std::max({at + n, 2 * capacity, qsizetype(64) << 10}));
-    keysInto(keys.get() + at, text.utf16(), n);
-    start.push_back(at + n);
+    keysInto(keys.get() + at, text.utf16(), text.size());
+    start.push_back(at + text.size());
 }
 
 void SearchIndex::Field::appendStored(QStringView text)
 {
     // Units left for later at once: they and their keys stay in the caches.
     constexpr qsizetype SettleAt = 8192;
-    const qsizetype at = start.back();
     const qsizetype n = text.size();
-    if (at + n > capacity)
-        reserve(std::max({at + n, 2 * capacity, qsizetype(64) << 10}));
+    makeRoom(n);
     if (n > 0 && pendingUnits > 0 && text.utf16() != pending + pendingUnits)
         settle();
-    start.push_back(at + n);
+    start.push_back(start.back() + n);
     if (n == 0)
         return;
     if (pendingUnits == 0)

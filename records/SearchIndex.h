@@ -66,6 +66,8 @@ struct SearchIndex
         void reserve(qsizetype total);
         // Kept and holding no row: every text of the field empty.
         void restart();
+        // Room for `units` more keys.
+        void makeRoom(qsizetype units);
     };
     // By column: ID, source, destination.
     std::array<Field, 3> fields;
