@@ -277,6 +277,8 @@ int RecordTable::appendRecord(const QString &id, const QString &source, int numb
             if (field.kept && field.rows() == row - 1) {
                 if (col == ColSource && stored)
                     field.appendStored(r.source);
+                else if (col == ColID && number >= 0)
+                    field.appendNumber(std::uint16_t(number));
                 else
                     field.append(col == ColID ? r.id : r.source);
             } else {

@@ -284,6 +284,11 @@ void SearchIndex::Field::reserve(qsizetype total)
     if (total <= capacity)
         return;
     settle();
+    growTo(total);
+}
+
+void SearchIndex::Field::growTo(qsizetype total)
+{
     std::unique_ptr<char[]> bigger(new char[size_t(total)]);
     if (start.back() > 0)
         std::memcpy(bigger.get(), keys.get(), size_t(start.back()));
@@ -312,6 +317,8 @@ void SearchIndex::Field::appendStored(QStringView text)
 {
     // Units left for later at once: they and their keys stay in the caches.
     constexpr qsizetype SettleAt = 8192;
+    if (!pendingNumbers.empty())
+        settleNumbers();
     const qsizetype n = text.size();
     makeRoom(n);
     if (n > 0 && pendingUnits > 0 && text.utf16() != pending + pendingUnits)
@@ -328,6 +335,8 @@ void SearchIndex::Field::appendStored(QStringView text)
 
 void SearchIndex::Field::settle()
 {
+    if (!pendingNumbers.empty())
+        settleNumbers();
     if (pendingUnits == 0)
         return;
     keysInto(keys.get() + start.back() - pendingUnits, pending, pendingUnits);
@@ -335,8 +344,63 @@ void SearchIndex::Field::settle()
     pendingUnits = 0;
 }
 
+namespace {
+
+// The digits of every number 0..65535, five to a number, with leading zeros,
+// and room for one eight-byte copy past the last.
+struct NumberDigits
+{
+    static constexpr int Width = 5;
+    std::array<char, 0x10000 * Width + 8> digits{};
+    NumberDigits()
+    {
+        // Counted up like an odometer: mostly a change of the last digit.
+        char odometer[Width] = {'0', '0', '0', '0', '0'};
+        for (size_t n = 0; n < 0x10000; ++n) {
+            std::memcpy(digits.data() + n * Width, odometer, Width);
+            int d = Width - 1;
+            while (d >= 0 && odometer[d] == '9')
+                odometer[d--] = '0';
+            if (d >= 0)
+                ++odometer[d];
+        }
+    }
+};
+
+int decimalLength(unsigned n)
+{
+    return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5;
+}
+
+} // namespace
+
+void SearchIndex::Field::settleNumbers()
+{
+    static const NumberDigits table;
+    const qsizetype count = qsizetype(pendingNumbers.size());
+    // Each number's last digits are copied eight bytes at a time, the bytes
+    // past them overwritten by the next number or left beyond the end.
+    const qsizetype needed = start.back() + count * NumberDigits::Width + 8;
+    if (needed > capacity)
+        growTo(std::max({needed, 2 * capacity, qsizetype(64) << 10}));
+    char *dst = keys.get();
+    qsizetype at = start.back();
+    const size_t first = start.size();
+    start.resize(first + size_t(count));
+    qsizetype *ends = start.data() + first;
+    for (qsizetype i = 0; i < count; ++i) {
+        const unsigned n = pendingNumbers[size_t(i)];
+        const int length = decimalLength(n);
+        std::memcpy(dst + at, table.digits.data() + n * NumberDigits::Width + NumberDigits::Width - length, 8);
+        at += length;
+        ends[i] = at;
+    }
+    pendingNumbers.clear();
+}
+
 void SearchIndex::Field::appendAt(int row, QStringView text)
 {
+    settle();
     // The rows between hold empty texts: each starts where the next does.
     start.resize(size_t(row), start.back());
     append(text);
@@ -346,6 +410,7 @@ void SearchIndex::Field::restart()
 {
     pending = nullptr;
     pendingUnits = 0;
+    pendingNumbers.clear();
     start.assign(1, 0);
     changed.clear();
     kept = true;

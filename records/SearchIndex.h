@@ -1,6 +1,7 @@
 #pragma once
 #include <QStringView>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,8 +48,12 @@ struct SearchIndex
         // to end from pending.
         const char16_t *pending = nullptr;
         qsizetype pendingUnits = 0;
+        // Rows after those in start whose texts are the plain decimal forms
+        // of these numbers (IDs): their digits are their keys, made together
+        // instead of one call a row. At most one of the two waits at a time.
+        std::vector<std::uint16_t> pendingNumbers;
 
-        int rows() const { return int(start.size()) - 1; }
+        int rows() const { return int(start.size()) - 1 + int(pendingNumbers.size()); }
         // The text of row rows() + 1.
         void append(QStringView text);
         // The same for a text whose units stay where they are, unchanged,
@@ -56,6 +61,17 @@ struct SearchIndex
         // lie end to end get their keys made together, a few thousand units
         // at a time, instead of one call each.
         void appendStored(QStringView text);
+        // The text of row rows() + 1 is the plain decimal form of number:
+        // no sign, blank or leading zero. Made a few thousand at a time, so
+        // the read that brings them pays for them, not the next search.
+        void appendNumber(std::uint16_t number)
+        {
+            if (pendingUnits > 0)
+                settle();
+            pendingNumbers.push_back(number);
+            if (pendingNumbers.size() >= 4096)
+                settleNumbers();
+        }
         // Makes the keys appendStored left for later; every other use of
         // the field does it first.
         void settle();
@@ -68,6 +84,11 @@ struct SearchIndex
         void restart();
         // Room for `units` more keys.
         void makeRoom(qsizetype units);
+
+    private:
+        void settleNumbers();
+        // Room for `total` keys, the made ones kept.
+        void growTo(qsizetype total);
     };
     // By column: ID, source, destination.
     std::array<Field, 3> fields;

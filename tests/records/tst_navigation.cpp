@@ -2,6 +2,7 @@
 #include "records/RecordTable.h"
 #include "records/SearchIndex.h"
 #include <QRandomGenerator>
+#include <array>
 #include <QtTest>
 
 // A table from one string per record: its destination texts, '.' meaning empty.
@@ -288,12 +289,18 @@ void TestNavigation::findMatchesRowByRow()
         // number in a row: more units than a kept table makes keys for at
         // once.
         const bool longTable = round % 25 == 0;
+        // IDs of every width, up to numbers past the last a module holds;
+        // some are texts that are not a number's plain form.
+        const int base = std::array{0, 95, 9990, 65480}[size_t(round / 4 % 4)];
+        const auto idOf = [base](int row) { return base + row; };
         for (int row = 1; row <= rows; ++row) {
             const QString text = randomText(int(rng.bounded(longTable ? 400 : 40)), letters);
             if (row % 2 || (longTable && row <= rows * 3 / 4))
-                t.AddLanguageString(true, row, text);
+                t.AddLanguageString(true, idOf(row), text);
+            else if (row % 3 == 0)
+                t.AddLanguageString(true, QStringLiteral("0%1").arg(idOf(row)), text);
             else
-                t.AddLanguageString(true, QString::number(row), text);
+                t.AddLanguageString(true, QString::number(idOf(row)), text);
         }
         QList<int> order;
         for (int row = 1; row <= rows; ++row)
@@ -306,9 +313,9 @@ void TestNavigation::findMatchesRowByRow()
         for (int row : order) {
             const QString text = rng.bounded(5) == 0 ? t.record(row).source : randomText(int(rng.bounded(40)), letters);
             if (row % 2)
-                t.AddLanguageString(false, row, text);
+                t.AddLanguageString(false, idOf(row), text);
             else
-                t.AddLanguageString(false, QString::number(row), text);
+                t.AddLanguageString(false, QString::number(idOf(row)), text);
         }
         for (int search = 0; search < 30; ++search) {
             if (search % 6 == 5) {
@@ -328,14 +335,14 @@ void TestNavigation::findMatchesRowByRow()
                     }
                     break;
                 case 3:
-                    t.AddLanguageString(true, t.RecordCount() + 1, text);
-                    t.AddLanguageString(false, t.RecordCount(), randomText(int(rng.bounded(40)), letters));
+                    t.AddLanguageString(true, idOf(t.RecordCount() + 1), text);
+                    t.AddLanguageString(false, idOf(t.RecordCount()), randomText(int(rng.bounded(40)), letters));
                     break;
                 default:
                     if (rng.bounded(2))
                         t.ClearDestinations();
                     else
-                        t.AddLanguageString(false, QString::number(row), text);
+                        t.AddLanguageString(false, QString::number(idOf(row)), text);
                     break;
                 }
             }
@@ -345,7 +352,7 @@ void TestNavigation::findMatchesRowByRow()
                 QString problem = check(copy, round, search);
                 QVERIFY2(problem.isEmpty(), qPrintable(problem));
                 copy.SetCellText(1, ColDest, randomText(int(rng.bounded(40)), letters));
-                copy.AddLanguageString(true, copy.RecordCount() + 1, randomText(int(rng.bounded(40)), letters));
+                copy.AddLanguageString(true, idOf(copy.RecordCount() + 1), randomText(int(rng.bounded(40)), letters));
                 problem = check(copy, round, search);
                 QVERIFY2(problem.isEmpty(), qPrintable(problem));
             }
@@ -378,8 +385,9 @@ void TestNavigation::findMatchesRowByRow()
 // upper case must share a key.
 // A table that keeps its keys, filled as a module reader fills it: many
 // texts end to end in its store, of every length around the vectors' widths,
-// some with units beyond ASCII. Each text's own word is found at its row, in
-// whichever run of texts its keys were made.
+// some with units beyond ASCII, under IDs of every width. Each text's own
+// word and each ID is found at its row, in whichever run of texts or IDs its
+// keys were made.
 void TestNavigation::findsEveryTextOfAKeptRead()
 {
     RecordTable t;
@@ -388,10 +396,12 @@ void TestNavigation::findsEveryTextOfAKeptRead()
     const QString filler = QStringLiteral("abc\u00E9def ");
     for (int row = 1; row <= 3000; ++row) {
         const QString text = filler.repeated(row % 5).left(row % 37) + QStringLiteral("w%1.").arg(row);
-        QCOMPARE(t.AddLanguageString(true, row, text).row, row);
+        QCOMPARE(t.AddLanguageString(true, row * 21 - 20, text).row, row);
     }
-    for (int row = 1; row <= 3000; ++row)
+    for (int row = 1; row <= 3000; ++row) {
         QCOMPARE(orNone(FindRecordRow(t, row - 1, UpperCased(QStringLiteral("w%1.").arg(row)), true)), row);
+        QCOMPARE(orNone(FindRecordRow(t, row - 1, QString::number(row * 21 - 20), true)), row);
+    }
 }
 
 void TestNavigation::searchKeysAgree_data()
