@@ -289,6 +289,8 @@ void SearchIndex::Field::reserve(qsizetype total)
 
 void SearchIndex::Field::growTo(qsizetype total)
 {
+    // Keys left for later are copied as whatever the room held; they are
+    // made where they land.
     std::unique_ptr<char[]> bigger(new char[size_t(total)]);
     if (start.back() > 0)
         std::memcpy(bigger.get(), keys.get(), size_t(start.back()));
@@ -301,7 +303,7 @@ void SearchIndex::Field::makeRoom(qsizetype units)
     // Doubled beyond what was reserved, so growing copies little in all.
     const qsizetype needed = start.back() + units;
     if (needed > capacity)
-        reserve(std::max({needed, 2 * capacity, qsizetype(64) << 10}));
+        growTo(std::max({needed, 2 * capacity, qsizetype(64) << 10}));
 }
 
 void SearchIndex::Field::append(QStringView text)
@@ -380,9 +382,7 @@ void SearchIndex::Field::settleNumbers()
     const qsizetype count = qsizetype(pendingNumbers.size());
     // Each number's last digits are copied eight bytes at a time, the bytes
     // past them overwritten by the next number or left beyond the end.
-    const qsizetype needed = start.back() + count * NumberDigits::Width + 8;
-    if (needed > capacity)
-        growTo(std::max({needed, 2 * capacity, qsizetype(64) << 10}));
+    makeRoom(count * NumberDigits::Width + 8);
     char *dst = keys.get();
     qsizetype at = start.back();
     const size_t first = start.size();

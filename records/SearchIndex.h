@@ -82,7 +82,7 @@ struct SearchIndex
         void reserve(qsizetype total);
         // Kept and holding no row: every text of the field empty.
         void restart();
-        // Room for `units` more keys.
+        // Room for `units` more keys; what waits to be made stays waiting.
         void makeRoom(qsizetype units);
 
     private:
