@@ -120,6 +120,33 @@ public:
     bool KeepsSearchKeys() const { return m_keepSearchKeys; }
 
 private:
+    // std::allocator, except that a record destroyed (emptying a table does
+    // that front to back) asks for the records a page further on: the
+    // processor's own prefetching stops at every 4 KB page, and a
+    // 65,536-string table's records are 5 MB that are rarely in the caches.
+    template <class T>
+    struct RecordAllocator : std::allocator<T>
+    {
+        template <class U>
+        struct rebind
+        {
+            using other = RecordAllocator<U>;
+        };
+        RecordAllocator() = default;
+        template <class U>
+        RecordAllocator(const RecordAllocator<U> &) noexcept
+        {
+        }
+        template <class U>
+        void destroy(U *p)
+        {
+#if defined(__GNUC__)
+            __builtin_prefetch(reinterpret_cast<const char *>(p) + 4096);
+#endif
+            p->~U();
+        }
+    };
+
     int appendRecord(const QString &id, const QString &source);
     // number: what the ID is the plain decimal form of, or -1; stored: the
     // source lies in the table's text store.
@@ -142,7 +169,7 @@ private:
     // Row's destination was just set by a reader.
     void keepDestKeys(int row);
 
-    std::vector<TranslationRecord> m_records;
+    std::vector<TranslationRecord, RecordAllocator<TranslationRecord>> m_records;
     // The description of row r at r - 1, as far as the last row given one.
     std::vector<QString> m_descriptions;
     // IDs in their plain decimal form 0..65535 (every ID a language DLL can
