@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include "common/Prefetch.h"
 #include "records/TextStore.h"
 #include <memory>
 #include <cstdint>
@@ -121,9 +122,8 @@ public:
 
 private:
     // std::allocator, except that a record destroyed (emptying a table does
-    // that front to back) asks for the records a page further on: the
-    // processor's own prefetching stops at every 4 KB page, and a
-    // 65,536-string table's records are 5 MB that are rarely in the caches.
+    // that front to back) asks for the records a page further on: a
+    // 65,536-string table's records are 5 MB.
     template <class T>
     struct RecordAllocator : std::allocator<T>
     {
@@ -140,9 +140,7 @@ private:
         template <class U>
         void destroy(U *p)
         {
-#if defined(__GNUC__)
-            __builtin_prefetch(reinterpret_cast<const char *>(p) + 4096);
-#endif
+            prefetchPageAhead(p);
             p->~U();
         }
     };

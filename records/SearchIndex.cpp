@@ -1,4 +1,5 @@
 #include "records/SearchIndex.h"
+#include "common/Prefetch.h"
 
 #include <QChar>
 #include <algorithm>
@@ -53,19 +54,6 @@ void keysScalar(char *dst, const char16_t *src, qsizetype n)
 }
 
 using Keys = std::array<char, 0x10000>;
-
-// A scan of a table's keys reads megabytes that are rarely in the caches,
-// and the processor's own prefetching stops at every 4 KB page: asked for a
-// page ahead, the keys arrive before the scan needs them (a third less time
-// for a 65,536-string table). A prefetch never faults, past the end either.
-inline void prefetchAhead(const char *at)
-{
-#if defined(__SSE2__)
-    _mm_prefetch(at + 4096, _MM_HINT_T0);
-#else
-    (void)at;
-#endif
-}
 
 // Most texts are ASCII, whose only units with another upper case are a to
 // z: a whole group of units is mapped with ASCII rules in vector code, and
@@ -175,7 +163,8 @@ __attribute__((target("avx2"))) qsizetype findKeysWide(const char *hay, qsizetyp
     // The last lane's start i + 31 is at most lastStart, so both loads end
     // before to.
     for (; i + 31 <= lastStart; i += 32) {
-        prefetchAhead(hay + i);
+        // A third less time over a 65,536-string table's keys.
+        prefetchPageAhead(hay + i);
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + i + m - 1));
         const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
@@ -230,7 +219,7 @@ qsizetype findKeysPortable(const char *hay, qsizetype from, qsizetype to, const 
     // The last lane's start i + 15 is at most lastStart, so both loads end
     // before to: the last-byte load's end is i + 15 + m - 1 <= to - 1.
     for (; i + 15 <= lastStart; i += 16) {
-        prefetchAhead(hay + i);
+        prefetchPageAhead(hay + i);
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + m - 1));
         const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
