@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace LineBreaks {
 
@@ -31,7 +34,7 @@ namespace {
 // Where the first backslash at or after from is, or n when there is none;
 // texts are short and most hold none, so eight units are looked at together
 // where the platform can.
-qsizetype nextBackslash(const char16_t *u, qsizetype from, qsizetype n)
+qsizetype nextBackslashNarrow(const char16_t *u, qsizetype from, qsizetype n)
 {
     qsizetype i = from;
 #if defined(__SSE2__)
@@ -46,6 +49,42 @@ qsizetype nextBackslash(const char16_t *u, qsizetype from, qsizetype n)
         if (u[i] == u'\\')
             return i;
     return n;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen units a step where the processor has AVX2, and a text's last units
+// in one more step shifted back to end with it, instead of one at a time:
+// saving a module looks at every text it holds.
+__attribute__((target("avx2"))) qsizetype nextBackslashWide(const char16_t *u, qsizetype from, qsizetype n)
+{
+    if (n - from < 16)
+        return nextBackslashNarrow(u, from, n);
+    const __m256i backslash = _mm256_set1_epi16(short(u'\\'));
+    qsizetype i = from;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i sixteen = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(u + i));
+        if (const auto hit = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(sixteen, backslash))))
+            return i + std::countr_zero(hit) / 2;
+    }
+    if (i == n)
+        return n;
+    // The lanes before i were looked at already and hold none.
+    const qsizetype at = n - 16;
+    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(u + at));
+    const auto hit = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(last, backslash)));
+    return hit ? at + std::countr_zero(hit) / 2 : n;
+}
+
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+qsizetype nextBackslash(const char16_t *u, qsizetype from, qsizetype n)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return nextBackslashWide(u, from, n);
+#endif
+    return nextBackslashNarrow(u, from, n);
 }
 
 } // namespace

@@ -211,6 +211,19 @@ void TestRecordTable::restoreIsBothReplacesInTurn_data()
     QTest::newRow("escapes at block edges")
         << (QString(7, u'a') + E + QString(8, u'b') + E + E + QString(15, u'c') + "\\n\\" + QString(9, u'd') + E);
     QTest::newRow("non-ASCII around") << ("\u00E9" + E + "\u20AC\\n\U0001F600");
+    // A backslash-n at every place that matters for sixteen units a step: in
+    // the first step, the last full one, and the step shifted back to end
+    // with the text, whose first lanes were looked at already; after an
+    // escape, the scan starts again from there.
+    for (const int length : {16, 17, 31, 32, 33, 47}) {
+        for (const int at : {0, 1, 14, 15, 16, 17, length - 3, length - 2}) {
+            QString text(length, u'x');
+            text.replace(at, 2, QStringLiteral("\\n"));
+            QTest::addRow("backslash-n at %d of %d", at, length) << text;
+            QTest::addRow("escape, then backslash-n at %d of %d", at, length) << (E + text);
+        }
+        QTest::addRow("a backslash ending %d units", length) << (QString(length - 1, u'y') + u'\\');
+    }
 }
 
 // Restoring a DLL text in one pass gives what replacing every escape with
