@@ -1,4 +1,5 @@
 #include "langdll/LanguageDllReader.h"
+#include "common/CpuFeatures.h"
 #include "common/MappingGuard.h"
 #include "common/Utf8Lines.h"
 #include "langdll/PeImage.h"
@@ -291,13 +292,12 @@ __attribute__((target("avx2"))) qsizetype firstNulOrLfWide(const char16_t *units
     return firstNulOrLfFrom(units, i, count);
 }
 
-const bool HasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HasAvx2)
+    if (CpuHasAvx2)
         return firstNulOrLfWide(units, from, count);
 #endif
     return firstNulOrLfFrom(units, from, count);

@@ -1,4 +1,5 @@
 #include "records/LineBreaks.h"
+#include "common/CpuFeatures.h"
 
 #include <bit>
 #include <cstring>
@@ -54,11 +55,9 @@ qsizetype nextBackslashNarrow(const char16_t *u, qsizetype from, qsizetype n)
 #if defined(__x86_64__) && defined(__GNUC__)
 // Sixteen units a step where the processor has AVX2, and a text's last units
 // in one more step shifted back to end with it, instead of one at a time:
-// saving a module looks at every text it holds.
+// saving a module looks at every text it holds. At least sixteen units.
 __attribute__((target("avx2"))) qsizetype nextBackslashWide(const char16_t *u, qsizetype from, qsizetype n)
 {
-    if (n - from < 16)
-        return nextBackslashNarrow(u, from, n);
     const __m256i backslash = _mm256_set1_epi16(short(u'\\'));
     qsizetype i = from;
     for (; i + 16 <= n; i += 16) {
@@ -75,13 +74,13 @@ __attribute__((target("avx2"))) qsizetype nextBackslashWide(const char16_t *u, q
     return hit ? at + std::countr_zero(hit) / 2 : n;
 }
 
-const bool HasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 qsizetype nextBackslash(const char16_t *u, qsizetype from, qsizetype n)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HasAvx2)
+    // The wide scan needs sixteen units from `from` on.
+    if (n - from >= 16 && CpuHasAvx2)
         return nextBackslashWide(u, from, n);
 #endif
     return nextBackslashNarrow(u, from, n);

@@ -1,4 +1,5 @@
 #include "records/SearchIndex.h"
+#include "common/CpuFeatures.h"
 #include "common/Prefetch.h"
 
 #include <QChar>
@@ -183,7 +184,6 @@ __attribute__((target("avx2"))) qsizetype findKeysWide(const char *hay, qsizetyp
     return -1;
 }
 
-const bool HasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 void keysInto(char *dst, const char16_t *src, qsizetype n)
@@ -198,7 +198,7 @@ void keysInto(char *dst, const char16_t *src, qsizetype n)
         return;
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HasAvx2)
+    if (CpuHasAvx2)
         return keysWide(dst, src, n);
 #endif
     keysPortable(dst, src, n);
@@ -239,7 +239,7 @@ qsizetype findKeysPortable(const char *hay, qsizetype from, qsizetype to, const 
 qsizetype findKeys(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HasAvx2) {
+    if (CpuHasAvx2) {
         qsizetype resumeAt = from;
         const qsizetype at = findKeysWide(hay, from, to, needle, m, resumeAt);
         return at >= 0 ? at : findKeysPortable(hay, resumeAt, to, needle, m);
