@@ -1,4 +1,5 @@
 #include "common/Utf8Lines.h"
+#include "common/CpuFeatures.h"
 
 #include <algorithm>
 #include <bit>
@@ -185,9 +186,8 @@ __attribute__((target("avx512bw,avx512vl"))) const char16_t *appendUtf8Wide(char
     return u;
 }
 
-const bool HasAvx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 // The widest the processor has, unless told otherwise.
-bool convertWide = HasAvx512;
+bool convertWide = CpuHasAvx512BwVl;
 #endif
 
 template <Stop S>
@@ -204,7 +204,7 @@ const char16_t *convert(char *&out, const char16_t *u, const char16_t *const end
 void Utf8Lines::setConversion(Conversion conversion)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    convertWide = HasAvx512 && conversion == Conversion::Widest;
+    convertWide = CpuHasAvx512BwVl && conversion == Conversion::Widest;
 #else
     (void)conversion;
 #endif

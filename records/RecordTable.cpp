@@ -1,4 +1,5 @@
 #include "records/RecordTable.h"
+#include "records/NumberTexts.h"
 #include "records/SearchIndex.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@ RecordTable::RecordTable() = default;
 
 namespace {
 
-constexpr int kNumberedIds = 65536;
+constexpr int kNumberedIds = NumberTexts::Count;
 
 // The value of an ID written as plain decimal without sign, blanks or leading
 // zeros ("0", "7", "65535"), or -1 for any other text. Only such IDs are keyed
@@ -31,55 +32,14 @@ int plainDecimal(QStringView id)
     return value < kNumberedIds ? value : -1;
 }
 
-// The digits of every ID 0..65535 one after the other, each ended by a NUL,
-// and where each starts. Made on first use and kept to the end of the
-// program: the texts handed out point into it.
-struct IdTexts
-{
-    const char16_t *units = nullptr;
-    const std::uint32_t *starts = nullptr;
-
-    IdTexts()
-    {
-        auto *start = new std::uint32_t[kNumberedIds + 1];
-        std::uint32_t total = 0;
-        for (int id = 0; id < kNumberedIds; ++id) {
-            start[id] = total;
-            total += std::uint32_t(id < 10 ? 1 : id < 100 ? 2 : id < 1000 ? 3 : id < 10000 ? 4 : 5) + 1;
-        }
-        start[kNumberedIds] = total;
-        auto *text = new char16_t[total];
-        // The digits counted up like an odometer: each ID is the one before
-        // plus one, mostly a change of its last digit.
-        char16_t digits[5] = {u'0', u'0', u'0', u'0', u'0'};
-        int width = 1;
-        for (int id = 0; id < kNumberedIds; ++id) {
-            char16_t *at = text + start[id];
-            std::memcpy(at, digits + 5 - width, size_t(width) * sizeof(char16_t));
-            at[width] = u'\0';
-            int d = 4;
-            while (d >= 0 && digits[d] == u'9')
-                digits[d--] = u'0';
-            if (d >= 0) {
-                ++digits[d];
-                width = std::max(width, 5 - d);
-            }
-        }
-        units = text;
-        starts = start;
-    }
-};
-
 } // namespace
 
 QString RecordTable::idText(int id)
 {
     if (id < 0 || id >= kNumberedIds)
         return QString::number(id);
-    static const IdTexts texts;
-    const std::uint32_t at = texts.starts[id];
-    return QString::fromRawData(reinterpret_cast<const QChar *>(texts.units + at),
-                                qsizetype(texts.starts[id + 1] - at - 1));
+    const QStringView digits = NumberTexts::get().of(id);
+    return QString::fromRawData(reinterpret_cast<const QChar *>(digits.data()), digits.size());
 }
 
 void RecordTable::indexId(const QString &id, int row)

@@ -1,6 +1,7 @@
 #include "records/SearchIndex.h"
 #include "common/CpuFeatures.h"
 #include "common/Prefetch.h"
+#include "records/NumberTexts.h"
 
 #include <QChar>
 #include <algorithm>
@@ -350,53 +351,31 @@ void SearchIndex::Field::settle()
     pendingUnits = 0;
 }
 
-namespace {
-
-// The digits of every number 0..65535, five to a number, with leading zeros,
-// and room for one eight-byte copy past the last.
-struct NumberDigits
-{
-    static constexpr int Width = 5;
-    std::array<char, 0x10000 * Width + 8> digits{};
-    NumberDigits()
-    {
-        // Counted up like an odometer: mostly a change of the last digit.
-        char odometer[Width] = {'0', '0', '0', '0', '0'};
-        for (size_t n = 0; n < 0x10000; ++n) {
-            std::memcpy(digits.data() + n * Width, odometer, Width);
-            int d = Width - 1;
-            while (d >= 0 && odometer[d] == '9')
-                odometer[d--] = '0';
-            if (d >= 0)
-                ++odometer[d];
-        }
-    }
-};
-
-int decimalLength(unsigned n)
-{
-    return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5;
-}
-
-} // namespace
-
 void SearchIndex::Field::settleNumbers()
 {
-    static const NumberDigits table;
+    // A number's keys are its digits.
+    const NumberTexts &texts = NumberTexts::get();
     const qsizetype count = qsizetype(pendingNumbers.size());
-    // Each number's last digits are copied eight bytes at a time, the bytes
-    // past them overwritten by the next number or left beyond the end.
-    makeRoom(count * NumberDigits::Width + 8);
+    // At most five digits a number; eight bytes are written per number, the
+    // ones past its digits overwritten by the next number or left beyond the
+    // end.
+    makeRoom(count * 5 + 8);
     char *dst = keys.get();
     qsizetype at = start.back();
     const size_t first = start.size();
     start.resize(first + size_t(count));
     qsizetype *ends = start.data() + first;
     for (qsizetype i = 0; i < count; ++i) {
-        const unsigned n = pendingNumbers[size_t(i)];
-        const int length = decimalLength(n);
-        std::memcpy(dst + at, table.digits.data() + n * NumberDigits::Width + NumberDigits::Width - length, 8);
-        at += length;
+        const QStringView digits = texts.of(pendingNumbers[size_t(i)]);
+#if defined(__SSE2__)
+        // Eight units, which the texts leave room to read, packed to bytes.
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(digits.utf16()));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + at), _mm_packus_epi16(units, units));
+#else
+        for (qsizetype k = 0; k < digits.size(); ++k)
+            dst[at + k] = char(digits[k].unicode());
+#endif
+        at += digits.size();
         ends[i] = at;
     }
     pendingNumbers.clear();

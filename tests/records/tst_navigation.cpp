@@ -378,11 +378,6 @@ void TestNavigation::findMatchesRowByRow()
     }
 }
 
-// The keys come from vector code that maps whole groups of units with ASCII
-// rules and puts the other lanes right afterwards, the last group shifted
-// back to end with the text; every length, start and mix must give the
-// portable way's keys, ASCII must key as its upper case, and units with one
-// upper case must share a key.
 // A table that keeps its keys, filled as a module reader fills it: many
 // texts end to end in its store, of every length around the vectors' widths,
 // some with units beyond ASCII, under IDs of every width. Each text's own
@@ -404,6 +399,11 @@ void TestNavigation::findsEveryTextOfAKeptRead()
     }
 }
 
+// The keys come from vector code that maps whole groups of units with ASCII
+// rules and puts the other lanes right afterwards, the last group shifted
+// back to end with the text; every length, start and mix must give the
+// portable way's keys, ASCII must key as its upper case, and units with one
+// upper case must share a key.
 void TestNavigation::searchKeysAgree_data()
 {
     QTest::addColumn<QString>("alphabet");
