@@ -1,5 +1,6 @@
 #include "common/Utf8Lines.h"
 #include "common/CpuFeatures.h"
+#include "common/Prefetch.h"
 
 #include <algorithm>
 #include <bit>
@@ -157,37 +158,60 @@ const char16_t *appendUtf8(char *&out, const char16_t *u, const char16_t *const 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with AVX-512: 32 units a step, loaded and stored under a mask of
 // the lanes that are there, so a text's end needs no step of its own and
-// nothing is written past the units converted. The lanes that are a byte by
-// themselves are the units whose distance from the first such unit (NUL, or
-// U+000E when stopping at breaks) is below 0x80 minus it; the leading run of
-// them is stored, and the unit that ended it starts a run unit by unit.
+// nothing is written past the bytes converted. A step takes the units up to
+// the first that is three or four bytes of UTF-8 (or NUL, LF or CR when
+// stopping at breaks): each becomes a word holding its one byte, or its
+// lead and trail byte for U+0080 to U+07FF, and the bytes wanted are
+// compressed together. The unit that ended the step starts a run unit by
+// unit.
 template <Stop S>
-__attribute__((target("avx512bw,avx512vl"))) const char16_t *appendUtf8Wide(char *&out, const char16_t *u,
-                                                                          const char16_t *const end)
+__attribute__((target("avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt"))) const char16_t *
+appendUtf8Wide(char *&outAt, const char16_t *u, const char16_t *const end)
 {
-    constexpr short FirstSingle = S == Stop::Never ? 0 : 0x0E;
-    const __m512i first = _mm512_set1_epi16(FirstSingle);
-    const __m512i span = _mm512_set1_epi16(short(0x80 - FirstSingle));
+    const __m512i oneByteEnd = _mm512_set1_epi16(0x80);
+    const __m512i twoBytesEnd = _mm512_set1_epi16(0x800);
+    const __m512i sixBits = _mm512_set1_epi16(0x3F);
+    const __m512i marks = _mm512_set1_epi16(short(0x80C0));
     qsizetype singles = 0; // counted by the run, needed by nothing here
+    // A copy of its own: stores through a char pointer could change the
+    // caller's pointer, so the caller's is written back once.
+    char *out = outAt;
     while (u < end) {
         const qsizetype left = end - u;
         const auto lanes = __mmask32(left >= 32 ? ~0u : (1u << left) - 1);
+        prefetchPageAhead(u);
         const __m512i units = _mm512_maskz_loadu_epi16(lanes, u);
-        const auto single = unsigned(_mm512_mask_cmplt_epu16_mask(lanes, _mm512_sub_epi16(units, first), span));
-        const int n = std::countr_one(single);
-        _mm512_mask_cvtepi16_storeu_epi8(out, __mmask32(single & ~(single + 1)), units);
-        u += n;
-        out += n;
-        if (n == 32 || u == end)
+        unsigned stops = _mm512_mask_cmpge_epu16_mask(lanes, units, twoBytesEnd);
+        if constexpr (S == Stop::AtBreak) {
+            stops |= _mm512_mask_cmpeq_epi16_mask(lanes, units, _mm512_setzero_si512())
+                   | _mm512_mask_cmpeq_epi16_mask(lanes, units, _mm512_set1_epi16(u'\n'))
+                   | _mm512_mask_cmpeq_epi16_mask(lanes, units, _mm512_set1_epi16(u'\r'));
+        }
+        // The lanes before the first stop: each one's low byte, and for
+        // those from U+0080 its lead and trail byte (110xxxxx in the low
+        // byte of a word, 10xxxxxx in the high one).
+        const unsigned taken = stops ? (stops & (0u - stops)) - 1 : unsigned(lanes);
+        const unsigned two = _mm512_mask_cmpge_epu16_mask(__mmask32(taken), units, oneByteEnd);
+        const __m512i pairs =
+            _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi16(units, 6), _mm512_slli_epi16(_mm512_and_si512(units, sixBits), 8)),
+                            marks);
+        const __m512i words = _mm512_mask_mov_epi16(units, __mmask32(two), pairs);
+        const std::uint64_t keep = _pdep_u64(taken, 0x5555555555555555ull) | _pdep_u64(two, 0xAAAAAAAAAAAAAAAAull);
+        const int bytes = std::popcount(keep);
+        _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t(0), unsigned(bytes)), _mm512_maskz_compress_epi8(keep, words));
+        out += bytes;
+        u += std::popcount(taken);
+        if (!stops)
             continue;
         if (!convertRun<S>(out, u, end, singles))
-            return u;
+            break;
     }
+    outAt = out;
     return u;
 }
 
 // The widest the processor has, unless told otherwise.
-bool convertWide = CpuHasAvx512BwVl;
+bool convertWide = CpuHasAvx512Vbmi2;
 #endif
 
 template <Stop S>
@@ -204,7 +228,7 @@ const char16_t *convert(char *&out, const char16_t *u, const char16_t *const end
 void Utf8Lines::setConversion(Conversion conversion)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    convertWide = CpuHasAvx512BwVl && conversion == Conversion::Widest;
+    convertWide = CpuHasAvx512Vbmi2 && conversion == Conversion::Widest;
 #else
     (void)conversion;
 #endif

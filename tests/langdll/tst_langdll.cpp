@@ -1022,6 +1022,16 @@ void TestLangDll::everyReadingPathGivesTheSameStrings_data()
         edges.insert(slot, a16.left(slot) + marks[slot % marks.size()] + a16 + b15.left(slot) + marks[(slot + 3) % marks.size()]
                                + b15.left(16 - slot));
     QTest::newRow("marks at the edges of sixteen units") << imageOf({{5, edges}});
+    // The same around the 32 units of the widest conversion's steps, after
+    // runs of two-byte units.
+    QMap<int, QString> wideEdges;
+    const QList<QString> wideMarks = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                                      QStringLiteral("\u20AC"), QStringLiteral("\u00E9"), QStringLiteral("\xD83D\xDE00")};
+    const QList<int> wideAt = {0, 1, 15, 30, 31, 32, 33, 47, 62, 63, 64, 65, 95, 96, 97, 100};
+    for (int slot = 0; slot < 16; ++slot)
+        wideEdges.insert(slot, QString(wideAt[slot] / 3, u'a') + QString(wideAt[slot] - wideAt[slot] / 3, u'\u07FF')
+                                   + wideMarks[slot % wideMarks.size()] + QString(slot + 20, u'\u0080') + QStringLiteral("z"));
+    QTest::newRow("marks at the edges of 32 units, after two-byte units") << imageOf({{8, wideEdges}});
     // Units whose low byte is a NUL or an LF, or that saturate when packed
     // into bytes, are none of them a text's end or its line break.
     QMap<int, QString> lowBytes;
@@ -1209,6 +1219,19 @@ void TestLangDll::dumpLinesAreTheUtf8OfEachText_data()
             << QString(at, u'm') + others[at % others.size()] + QString(65 - at, u'n');
     for (int n : {31, 32, 33, 64, 65})
         QTest::addRow("%d ASCII units", n) << QString(n, u'k');
+    // Runs of two-byte units (the ends of their range among them) that
+    // reach each edge of the widest conversion's steps, then a three-byte
+    // unit and more of both.
+    for (int at : {0, 1, 30, 31, 32, 33, 62, 63, 64})
+        QTest::addRow("two-byte units up to %d, then a three-byte one", at)
+            << QString(at / 2, u'm') + QString(at - at / 2, u'\u00E9') + QStringLiteral("\u0080\u07FF\u0800\u00FFx\u0100")
+                   + QString(40, u'\u03A9');
+    QTest::newRow("ASCII and two-byte units in turn") << [] {
+        QString text;
+        for (int i = 0; i < 100; ++i)
+            text += i % 3 ? QChar(u'a' + i % 26) : QChar(char16_t(0x80 + 19 * i));
+        return text;
+    }();
     QTest::newRow("controls and DEL among ASCII") << QString::fromUtf16(u"abcdefgh\x01\x0D\x0E\x1Fijklmnopqrstuvwx\x7Fyz", 30);
     QTest::newRow("longer than an output block") << QString(700000, u'\u00E9') + QStringLiteral("end");
 }
