@@ -5,8 +5,9 @@
 // baseline way for every other processor.
 #if defined(__x86_64__) && defined(__GNUC__)
 inline const bool CpuHasAvx2 = __builtin_cpu_supports("avx2");
-// AVX-512 with byte and word lanes, on 256-bit vectors too, and the
-// compression of byte lanes.
-inline const bool CpuHasAvx512Vbmi2 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+// AVX-512 with byte and word lanes.
+inline const bool CpuHasAvx512Bw = __builtin_cpu_supports("avx512bw");
+// The same on 256-bit vectors too, with the compression of byte lanes.
+inline const bool CpuHasAvx512Vbmi2 = CpuHasAvx512Bw && __builtin_cpu_supports("avx512vl")
                                       && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
 #endif

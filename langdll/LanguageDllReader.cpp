@@ -292,11 +292,32 @@ __attribute__((target("avx2"))) qsizetype firstNulOrLfWide(const char16_t *units
     return firstNulOrLfFrom(units, i, count);
 }
 
+// With AVX-512 the same takes 32 units a step under a mask of the lanes
+// that are there, so a text's last units need no narrower steps of their own;
+// lanes past the end are never read.
+__attribute__((target("avx512bw"))) qsizetype firstNulOrLfMasked(const char16_t *units, qsizetype from,
+                                                                  qsizetype count)
+{
+    const __m512i lf = _mm512_set1_epi16(short(u'\n'));
+    for (qsizetype i = from; i < count; i += 32) {
+        const qsizetype left = count - i;
+        const auto lanes = __mmask32(left >= 32 ? ~0u : (1u << left) - 1);
+        const __m512i step = _mm512_maskz_loadu_epi16(lanes, units + i);
+        const unsigned hit = _mm512_mask_cmpeq_epi16_mask(lanes, step, _mm512_setzero_si512())
+                           | _mm512_mask_cmpeq_epi16_mask(lanes, step, lf);
+        if (hit)
+            return i + std::countr_zero(hit);
+    }
+    return count;
+}
+
 #endif
 
 qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
+    if (CpuHasAvx512Bw)
+        return firstNulOrLfMasked(units, from, count);
     if (CpuHasAvx2)
         return firstNulOrLfWide(units, from, count);
 #endif
@@ -308,6 +329,15 @@ qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
 qsizetype DllTextScan::firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count)
 {
     return ::firstNulOrLf(units, from, count);
+}
+
+qsizetype DllTextScan::firstNulOrLfAvx2(const char16_t *units, qsizetype from, qsizetype count)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (CpuHasAvx2)
+        return firstNulOrLfWide(units, from, count);
+#endif
+    return firstNulOrLfFrom(units, from, count);
 }
 
 qsizetype DllTextScan::firstNulOrLfPortable(const char16_t *units, qsizetype from, qsizetype count)

@@ -64,8 +64,11 @@ bool forEachStringBlock(QByteArrayView image,
 
 // Where the reader finds the end of a text or its next line break: the
 // first NUL or LF from `from` on, or count when there is none. The
-// processor's widest way, and the portable one it must agree with.
+// processor's widest way (AVX-512 where it has it), the AVX2 way (the
+// portable one where it lacks AVX2), and the portable one they must agree
+// with.
 namespace DllTextScan {
 qsizetype firstNulOrLf(const char16_t *units, qsizetype from, qsizetype count);
+qsizetype firstNulOrLfAvx2(const char16_t *units, qsizetype from, qsizetype count);
 qsizetype firstNulOrLfPortable(const char16_t *units, qsizetype from, qsizetype count);
 } // namespace DllTextScan

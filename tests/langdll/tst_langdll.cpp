@@ -1323,9 +1323,10 @@ void TestLangDll::fileCutShortWhileReadFails()
 
 }
 
-// The wide scan for a text's end or line break and the portable one find
-// the same unit for every length, start and place of the NUL or LF, the
-// steps' edges included (the reader takes whichever the processor has).
+// The wide scans for a text's end or line break (AVX-512 and AVX2, each
+// where the processor has it) and the portable one find the same unit for
+// every length, start and place of the NUL or LF, the steps' edges included
+// (the reader takes the widest the processor has).
 void TestLangDll::textEndScansAgree()
 {
     for (qsizetype count = 0; count <= 80; ++count) {
@@ -1342,6 +1343,7 @@ void TestLangDll::textEndScansAgree()
                         continue;
                     const qsizetype expected = hit >= from ? hit : count;
                     QCOMPARE(DllTextScan::firstNulOrLf(units.data(), from, count), expected);
+                    QCOMPARE(DllTextScan::firstNulOrLfAvx2(units.data(), from, count), expected);
                     QCOMPARE(DllTextScan::firstNulOrLfPortable(units.data(), from, count), expected);
                 }
             }
