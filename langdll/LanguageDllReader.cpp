@@ -1,6 +1,7 @@
 #include "langdll/LanguageDllReader.h"
 #include "common/CpuFeatures.h"
 #include "common/MappingGuard.h"
+#include "common/Prefetch.h"
 #include "common/Utf8Lines.h"
 #include "langdll/PeImage.h"
 #include "langdll/PeLayout.h"
@@ -294,7 +295,8 @@ __attribute__((target("avx2"))) qsizetype firstNulOrLfWide(const char16_t *units
 
 // With AVX-512 the same takes 32 units a step under a mask of the lanes
 // that are there, so a text's last units need no narrower steps of their own;
-// lanes past the end are never read.
+// lanes past the end are never read. This is the first look at the module's
+// bytes, so it also asks for them a page ahead.
 __attribute__((target("avx512bw"))) qsizetype firstNulOrLfMasked(const char16_t *units, qsizetype from,
                                                                   qsizetype count)
 {
@@ -302,6 +304,7 @@ __attribute__((target("avx512bw"))) qsizetype firstNulOrLfMasked(const char16_t 
     for (qsizetype i = from; i < count; i += 32) {
         const qsizetype left = count - i;
         const auto lanes = __mmask32(left >= 32 ? ~0u : (1u << left) - 1);
+        prefetchPageAhead(units + i);
         const __m512i step = _mm512_maskz_loadu_epi16(lanes, units + i);
         const unsigned hit = _mm512_mask_cmpeq_epi16_mask(lanes, step, _mm512_setzero_si512())
                            | _mm512_mask_cmpeq_epi16_mask(lanes, step, lf);
