@@ -1,5 +1,6 @@
 #include "records/LineBreaks.h"
 #include "common/CpuFeatures.h"
+#include "common/Prefetch.h"
 
 #include <bit>
 #include <cstring>
@@ -41,6 +42,7 @@ qsizetype nextBackslashNarrow(const char16_t *u, qsizetype from, qsizetype n)
 #if defined(__SSE2__)
     const __m128i backslash = _mm_set1_epi16(short(u'\\'));
     for (; i + 8 <= n; i += 8) {
+        prefetchPageAhead(u + i);
         const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
         if (const int hit = _mm_movemask_epi8(_mm_cmpeq_epi16(eight, backslash)))
             return i + std::countr_zero(unsigned(hit)) / 2;
@@ -55,12 +57,14 @@ qsizetype nextBackslashNarrow(const char16_t *u, qsizetype from, qsizetype n)
 #if defined(__x86_64__) && defined(__GNUC__)
 // Sixteen units a step where the processor has AVX2, and a text's last units
 // in one more step shifted back to end with it, instead of one at a time:
-// saving a module looks at every text it holds. At least sixteen units.
+// saving a module looks at every text it holds, long out of the caches by
+// then, so both scans ask for them a page ahead. At least sixteen units.
 __attribute__((target("avx2"))) qsizetype nextBackslashWide(const char16_t *u, qsizetype from, qsizetype n)
 {
     const __m256i backslash = _mm256_set1_epi16(short(u'\\'));
     qsizetype i = from;
     for (; i + 16 <= n; i += 16) {
+        prefetchPageAhead(u + i);
         const __m256i sixteen = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(u + i));
         if (const auto hit = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(sixteen, backslash))))
             return i + std::countr_zero(hit) / 2;
