@@ -38,8 +38,8 @@ public:
     // How texts are converted, for every Utf8Lines of the program: with the
     // widest vectors the processor has (the default: AVX-512 where it also
     // compresses byte lanes, VBMI2), or with the 128-bit ones every x86-64
-    // processor has. Both give the same bytes; the choice
-    // is there so both can be held to that.
+    // processor has. Both give the same bytes; the choice is there so both
+    // can be held to that.
     enum class Conversion { Widest, Narrow };
     static void setConversion(Conversion conversion);
 
