@@ -159,19 +159,25 @@ const char16_t *appendUtf8(char *&out, const char16_t *u, const char16_t *const 
 // The same with AVX-512: 32 units a step, loaded and stored under a mask of
 // the lanes that are there, so a text's end needs no step of its own and
 // nothing is written past the bytes converted. A step takes the units up to
-// the first that is three or four bytes of UTF-8 (or NUL, LF or CR when
-// stopping at breaks): each becomes a word holding its one byte, or its
-// lead and trail byte for U+0080 to U+07FF, and the bytes wanted are
-// compressed together. The unit that ended the step starts a run unit by
-// unit.
+// the first that is three or four bytes of UTF-8 (or, when stopping at
+// breaks, a control below U+000E, NUL, LF and CR among them): each becomes
+// a word holding its one byte, or its lead and trail byte for U+0080 to
+// U+07FF, and the bytes wanted are compressed together. The unit that ended
+// the step starts a run unit by unit. The steps are bound by how many
+// operations the vector units take, so each one counts.
 template <Stop S>
 __attribute__((target("avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt"))) const char16_t *
 appendUtf8Wide(char *&outAt, const char16_t *u, const char16_t *const end)
 {
     const __m512i oneByteEnd = _mm512_set1_epi16(0x80);
-    const __m512i twoBytesEnd = _mm512_set1_epi16(0x800);
     const __m512i sixBits = _mm512_set1_epi16(0x3F);
     const __m512i marks = _mm512_set1_epi16(short(0x80C0));
+    // Counted from U+000E, the controls below it wrap round to the top, so
+    // one compare finds them and the units from U+0800 on alike. The other
+    // controls are converted unit by unit, the same.
+    constexpr short countedFrom = S == Stop::AtBreak ? 0x0E : 0;
+    const __m512i firstCounted = _mm512_set1_epi16(countedFrom);
+    const __m512i stopsFrom = _mm512_set1_epi16(0x800 - countedFrom);
     qsizetype singles = 0; // counted by the run, needed by nothing here
     // A copy of its own: stores through a char pointer could change the
     // caller's pointer, so the caller's is written back once.
@@ -181,17 +187,13 @@ appendUtf8Wide(char *&outAt, const char16_t *u, const char16_t *const end)
         const auto lanes = __mmask32(left >= 32 ? ~0u : (1u << left) - 1);
         prefetchPageAhead(u);
         const __m512i units = _mm512_maskz_loadu_epi16(lanes, u);
-        unsigned stops = _mm512_mask_cmpge_epu16_mask(lanes, units, twoBytesEnd);
-        if constexpr (S == Stop::AtBreak) {
-            stops |= _mm512_mask_cmpeq_epi16_mask(lanes, units, _mm512_setzero_si512())
-                   | _mm512_mask_cmpeq_epi16_mask(lanes, units, _mm512_set1_epi16(u'\n'))
-                   | _mm512_mask_cmpeq_epi16_mask(lanes, units, _mm512_set1_epi16(u'\r'));
-        }
+        const __m512i counted = S == Stop::AtBreak ? _mm512_sub_epi16(units, firstCounted) : units;
+        const unsigned stops = _mm512_mask_cmpge_epu16_mask(lanes, counted, stopsFrom);
         // The lanes before the first stop: each one's low byte, and for
         // those from U+0080 its lead and trail byte (110xxxxx in the low
         // byte of a word, 10xxxxxx in the high one).
         const unsigned taken = stops ? (stops & (0u - stops)) - 1 : unsigned(lanes);
-        const unsigned two = _mm512_mask_cmpge_epu16_mask(__mmask32(taken), units, oneByteEnd);
+        const unsigned two = unsigned(_mm512_cmpge_epu16_mask(units, oneByteEnd)) & taken;
         const __m512i pairs =
             _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi16(units, 6), _mm512_slli_epi16(_mm512_and_si512(units, sixBits), 8)),
                             marks);

@@ -1032,6 +1032,18 @@ void TestLangDll::everyReadingPathGivesTheSameStrings_data()
         wideEdges.insert(slot, QString(wideAt[slot] / 3, u'a') + QString(wideAt[slot] - wideAt[slot] / 3, u'\u07FF')
                                    + wideMarks[slot % wideMarks.size()] + QString(slot + 20, u'\u0080') + QStringLiteral("z"));
     QTest::newRow("marks at the edges of 32 units, after two-byte units") << imageOf({{8, wideEdges}});
+    // Controls below U+000E that are no break end a step of the widest
+    // conversion too, and go on unit by unit as themselves; U+000E and the
+    // first three-byte units lie just beyond that compare's two edges.
+    QMap<int, QString> controlEdges;
+    const QList<QString> controls = {QStringLiteral("\t"),      QStringLiteral("\x0B\x0C"),
+                                     QString(1, QChar(1)),      QStringLiteral("\x0E\u0800\u080D"),
+                                     QStringLiteral("\t\r\n"), QStringLiteral("\x0C\r")};
+    for (int slot = 0; slot < 16; ++slot)
+        controlEdges.insert(slot, QString(wideAt[slot] - wideAt[slot] / 4, u'c') + QString(wideAt[slot] / 4, u'\u00E9')
+                                      + controls[slot % controls.size()] + QString(slot + 31, u'd')
+                                      + controls[(slot + 1) % controls.size()]);
+    QTest::newRow("controls at the edges of 32 units") << imageOf({{9, controlEdges}});
     // Units whose low byte is a NUL or an LF, or that saturate when packed
     // into bytes, are none of them a text's end or its line break.
     QMap<int, QString> lowBytes;
