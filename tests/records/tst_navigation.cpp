@@ -456,7 +456,8 @@ void TestNavigation::searchKeyScansAgree()
     QRandomGenerator rng(20261214);
     for (int round = 0; round < 300; ++round) {
         const int letters = round % 3 == 0 ? 2 : 5; // few letters: many near misses
-        const int length = int(rng.bounded(140));
+        // Beyond two groups of 128 starts, the widest scan's step.
+        const int length = int(rng.bounded(300));
         std::vector<char> hay(size_t(length) + 1);
         for (int i = 0; i < length; ++i)
             hay[size_t(i)] = char('A' + rng.bounded(letters));
