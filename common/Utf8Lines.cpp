@@ -281,6 +281,12 @@ void Utf8Lines::append(QStringView text)
     m_used = out - m_buffer.data();
 }
 
+void Utf8Lines::appendAscii(QLatin1String ascii)
+{
+    std::memcpy(m_buffer.data() + m_used, ascii.data(), size_t(ascii.size()));
+    m_used += ascii.size();
+}
+
 qsizetype Utf8Lines::appendUpToBreak(QStringView text)
 {
     char *out = m_buffer.data() + m_used;

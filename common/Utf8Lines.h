@@ -1,4 +1,5 @@
 #pragma once
+#include <QLatin1String>
 #include <QStringView>
 #include <cstdio>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     // units that is.
     qsizetype appendUpToBreak(QStringView text);
     void append(QStringView text);
+    // Bytes that are their own UTF-8 (ASCII), copied as they are.
+    void appendAscii(QLatin1String ascii);
     void endLine();
 
     // How texts are converted, for every Utf8Lines of the program: with the

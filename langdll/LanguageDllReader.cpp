@@ -640,10 +640,11 @@ public:
         qsizetype i = 0;
         while ((i += m_out.appendUpToBreak(units.sliced(i))) < keep && units[i] != u'\0') {
             if (units[i] == u'\r' && (i + 1 == keep || units[i + 1] != u'\n')) {
-                m_out.append(units.sliced(i++, 1));
+                m_out.appendAscii(QLatin1String("\r"));
+                ++i;
                 continue;
             }
-            m_out.append(LineBreaks::Escaped);
+            m_out.appendAscii(LineBreaks::EscapedAscii);
             i += units[i] == u'\r' ? 2 : 1;
         }
         m_out.endLine();

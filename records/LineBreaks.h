@@ -6,7 +6,9 @@
 // backslash, r, backslash, n. Each edge of the table converts with one of these.
 namespace LineBreaks {
 
-inline const QString Escaped = QStringLiteral("\\r\\n");
+// The same characters as bytes, for writers that put out UTF-8.
+inline constexpr QLatin1String EscapedAscii{"\\r\\n"};
+inline const QString Escaped = QString(EscapedAscii);
 
 // Strings read from a language DLL: CR LF, then any lone LF, become the escape.
 QString escapeFromDll(const QString &text);
