@@ -57,6 +57,19 @@ void keysScalar(char *dst, const char16_t *src, qsizetype n)
 
 using Keys = std::array<char, 0x10000>;
 
+// The first of the sifted starts from `at`, a bit each in `bits`, where
+// the whole needle matches (the first byte is known to), or -1.
+inline qsizetype confirmKeys(const char *hay, qsizetype at, std::uint64_t bits, const char *needle, qsizetype m)
+{
+    for (; bits != 0; bits &= bits - 1) {
+        const qsizetype start = at + std::countr_zero(bits);
+        if (std::equal(needle + 1, needle + m, hay + start + 1))
+            return start;
+    }
+    return -1;
+}
+
+
 // Most texts are ASCII, whose only units with another upper case are a to
 // z: a whole group of units is mapped with ASCII rules in vector code, and
 // the lanes that hold a unit from 0x80 on (`wide`, one bit per unit) are put
@@ -154,7 +167,7 @@ __attribute__((target("avx2"))) void keysWide(char *dst, const char16_t *src, qs
 
 // The first start in from..lastStart whose first and last bytes are those of
 // the needle and whose middle matches too, or -1; starts beyond the last
-// full group of lanes are left to the portable scan.
+// full group of lanes are left to the portable scan, from resumeAt.
 __attribute__((target("avx2"))) qsizetype findKeysWide(const char *hay, qsizetype from, qsizetype to,
                                                         const char *needle, qsizetype m, qsizetype &resumeAt)
 {
@@ -172,12 +185,9 @@ __attribute__((target("avx2"))) qsizetype findKeysWide(const char *hay, qsizetyp
         const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
         if (_mm256_testz_si256(hit, hit))
             continue;
-        for (auto bits = unsigned(_mm256_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
-            const qsizetype at = i + std::countr_zero(bits);
-            if (std::equal(needle + 1, needle + m, hay + at + 1)) {
-                _mm256_zeroupper();
-                return at;
-            }
+        if (const qsizetype at = confirmKeys(hay, i, unsigned(_mm256_movemask_epi8(hit)), needle, m); at >= 0) {
+            _mm256_zeroupper();
+            return at;
         }
     }
     _mm256_zeroupper();
@@ -193,18 +203,6 @@ __attribute__((target("avx512bw"))) inline std::uint64_t siftKeys64(const char *
     const __m512i a = _mm512_loadu_si512(at);
     const __m512i b = _mm512_loadu_si512(at + m - 1);
     return _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, first), b, last);
-}
-
-// The first of the sifted starts from `at` where the whole needle matches,
-// or -1.
-inline qsizetype confirmKeys(const char *hay, qsizetype at, std::uint64_t bits, const char *needle, qsizetype m)
-{
-    for (; bits != 0; bits &= bits - 1) {
-        const qsizetype start = at + std::countr_zero(bits);
-        if (std::equal(needle + 1, needle + m, hay + start + 1))
-            return start;
-    }
-    return -1;
 }
 
 // The same with AVX-512, two groups of 64 starts a step: a third less time
@@ -264,9 +262,6 @@ qsizetype findKeysPortable(const char *hay, qsizetype from, qsizetype to, const 
 {
     const qsizetype lastStart = to - m;
     qsizetype i = from;
-    const auto matchesAt = [&](qsizetype at) {
-        return std::equal(needle + 1, needle + m, hay + at + 1);
-    };
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(needle[0]);
     const __m128i last = _mm_set1_epi8(needle[m - 1]);
@@ -277,15 +272,12 @@ qsizetype findKeysPortable(const char *hay, qsizetype from, qsizetype to, const 
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + m - 1));
         const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
-        for (auto bits = unsigned(_mm_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
-            const qsizetype at = i + std::countr_zero(bits);
-            if (matchesAt(at))
-                return at;
-        }
+        if (const qsizetype at = confirmKeys(hay, i, unsigned(_mm_movemask_epi8(hit)), needle, m); at >= 0)
+            return at;
     }
 #endif
     for (; i <= lastStart; ++i)
-        if (hay[i] == needle[0] && matchesAt(i))
+        if (hay[i] == needle[0] && std::equal(needle + 1, needle + m, hay + i + 1))
             return i;
     return -1;
 }
@@ -293,13 +285,14 @@ qsizetype findKeysPortable(const char *hay, qsizetype from, qsizetype to, const 
 qsizetype findKeys(const char *hay, qsizetype from, qsizetype to, const char *needle, qsizetype m)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
+    // Each scan leaves the starts past its last full group to the next.
+    qsizetype resumeAt = from;
     if (CpuHasAvx512Bw) {
-        if (const qsizetype at = findKeysWidest(hay, from, to, needle, m, from); at >= 0)
+        if (const qsizetype at = findKeysWidest(hay, resumeAt, to, needle, m, resumeAt); at >= 0)
             return at;
     }
     if (CpuHasAvx2) {
-        qsizetype resumeAt = from;
-        const qsizetype at = findKeysWide(hay, from, to, needle, m, resumeAt);
+        const qsizetype at = findKeysWide(hay, resumeAt, to, needle, m, resumeAt);
         return at >= 0 ? at : findKeysPortable(hay, resumeAt, to, needle, m);
     }
 #endif
