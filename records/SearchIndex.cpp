@@ -217,7 +217,9 @@ __attribute__((target("avx512bw"))) qsizetype findKeysWidest(const char *hay, qs
     const __m512i last = _mm512_set1_epi8(needle[m - 1]);
     qsizetype i = from;
     for (; i + 127 <= lastStart; i += 128) {
+        // Both lines of the step: the keys are rarely in the caches.
         prefetchPageAhead(hay + i);
+        prefetchPageAhead(hay + i + 64);
         const std::uint64_t low = siftKeys64(hay + i, first, last, m);
         const std::uint64_t high = siftKeys64(hay + i + 64, first, last, m);
         if ((low | high) == 0)
