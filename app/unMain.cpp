@@ -4,6 +4,7 @@
 #include "app/UFormAbout.h"
 #include "prefs/ProfileIni.h"
 #include "widgets/HotKeyEdit.h"
+#include "widgets/MemoScrollBar.h"
 #include "widgets/RecordGrid.h"
 #include "widgets/RecordModel.h"
 
@@ -481,6 +482,7 @@ void TfrmMain::createPanelBottom()
         m->setObjectName(QString::fromLatin1(name));
         m->setFont(formFont(13));
         m->setGeometry(r);
+        m->setVerticalScrollBar(new MemoScrollBar(Qt::Vertical, m));
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         m->setTabChangesFocus(true);
