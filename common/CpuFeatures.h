@@ -11,7 +11,17 @@
 // machine, and its dozen of them cost every run of every program about
 // 0.1 ms.
 #if defined(__x86_64__) && defined(__GNUC__)
+// The C library's header is written in C's terms; in strict C++ clang's
+// <stdbool.h> leaves C's _Bool unnamed, so it is named for this one header.
+#if !defined(_Bool)
+#define _Bool bool
+#define QENTRA_NAMED_C_BOOL
+#endif
 #include <sys/platform/x86.h>
+#if defined(QENTRA_NAMED_C_BOOL)
+#undef _Bool
+#undef QENTRA_NAMED_C_BOOL
+#endif
 
 inline const bool CpuHasAvx2 = CPU_FEATURE_ACTIVE(AVX2);
 // AVX-512 with byte and word lanes.
