@@ -74,6 +74,7 @@ class TestMemoScrollBar : public QObject
 private slots:
     void showsWhatItWouldDraw();
     void quietWhenOnlyTheStepsOfNothingChange();
+    void scrollsItsMemo();
 };
 
 // Texts that fit, overflow and fit again: whatever repaints were left out,
@@ -106,6 +107,24 @@ void TestMemoScrollBar::quietWhenOnlyTheStepsOfNothingChange()
     memo.show(Lines(12));
     QVERIFY(memo.bar->maximum() > memo.bar->minimum());
     QVERIFY(counter.paints > 0);
+}
+
+// The bar put in the memo's place still moves its text, and follows the
+// memo's own scrolling.
+void TestMemoScrollBar::scrollsItsMemo()
+{
+    Memo memo;
+    QVERIFY(QTest::qWaitForWindowExposed(&memo.window));
+    memo.show(Lines(30));
+    const int top = memo.edit->cursorForPosition(QPoint(0, 0)).blockNumber();
+    memo.bar->setValue(10);
+    QCoreApplication::processEvents();
+    QCOMPARE(memo.edit->cursorForPosition(QPoint(0, 0)).blockNumber(), top + 10);
+    // The cursor taken to the last line scrolls the memo down to it.
+    memo.edit->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    QVERIFY(memo.bar->value() > 10);
+    QCOMPARE(memo.bar->value(), memo.edit->cursorForPosition(QPoint(0, 0)).blockNumber());
 }
 
 QTEST_MAIN(TestMemoScrollBar)
