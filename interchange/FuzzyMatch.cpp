@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace FuzzyMatch {
 
 namespace {
@@ -107,7 +111,67 @@ bool lengthsAllow(qsizetype a, qsizetype b, double bound)
     return total == 0 || 2.0 * double(std::min(a, b)) / double(total) > bound;
 }
 
+// Letters of either case, digits and the space each a class of their own,
+// the rest of ASCII one more; every other unit spread over all 64.
+struct ClassTable
+{
+    std::array<std::uint8_t, 128> ascii{};
+    ClassTable()
+    {
+        for (int c = 0; c < 128; ++c) {
+            std::uint8_t k = 63;
+            if (c >= 'a' && c <= 'z')
+                k = std::uint8_t(c - 'a');
+            else if (c >= 'A' && c <= 'Z')
+                k = std::uint8_t(26 + c - 'A');
+            else if (c >= '0' && c <= '9')
+                k = std::uint8_t(52 + c - '0');
+            else if (c == ' ')
+                k = 62;
+            ascii[size_t(c)] = k;
+        }
+    }
+};
+
+int classOf(char16_t c)
+{
+    static const ClassTable table;
+    return c < 128 ? table.ascii[c] : int((std::uint32_t(c) * 0x9E3779B1u) >> 26);
+}
+
 } // namespace
+
+UnitClasses UnitClasses::of(QStringView text)
+{
+    UnitClasses out;
+    std::array<qsizetype, 64> counts{};
+    for (const QChar ch : text)
+        ++counts[size_t(classOf(ch.unicode()))];
+    for (size_t k = 0; k < counts.size(); ++k) {
+        if (counts[k] > 255)
+            out.exact = false;
+        out.count[k] = std::uint8_t(std::min<qsizetype>(counts[k], 255));
+    }
+    return out;
+}
+
+int UnitClasses::ceilingWith(const UnitClasses &other) const
+{
+#if defined(__SSE2__)
+    __m128i sum = _mm_setzero_si128();
+    for (size_t k = 0; k < count.size(); k += 16) {
+        const __m128i mine = _mm_load_si128(reinterpret_cast<const __m128i *>(count.data() + k));
+        const __m128i theirs = _mm_load_si128(reinterpret_cast<const __m128i *>(other.count.data() + k));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_min_epu8(mine, theirs), _mm_setzero_si128()));
+    }
+    return _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum));
+#else
+    int sum = 0;
+    for (size_t k = 0; k < count.size(); ++k)
+        sum += std::min(count[k], other.count[k]);
+    return sum;
+#endif
+}
 
 double similarity(QStringView a, QStringView b)
 {
@@ -140,8 +204,11 @@ void Index::build()
         m_exact.insert(*m_texts[size_t(pos)], pos);
     m_counts.assign(m_texts.size(), 0);
     m_lengths.resize(m_texts.size());
-    for (size_t pos = 0; pos < m_texts.size(); ++pos)
+    m_classes.resize(m_texts.size());
+    for (size_t pos = 0; pos < m_texts.size(); ++pos) {
         m_lengths[pos] = m_texts[pos]->size();
+        m_classes[pos] = UnitClasses::of(*m_texts[pos]);
+    }
 }
 
 int Index::best(QStringView query, int preferred) const
@@ -207,11 +274,18 @@ int Index::best(QStringView query, int preferred) const
     // the same context; otherwise the first of equally similar texts wins.
     constexpr double Bonus = 0.00001;
     const Pattern pattern(query);
+    const UnitClasses queryClasses = UnitClasses::of(query);
     int bestPos = -1;
     double bestScore = Threshold;
     for (const int pos : candidates) {
         const double bonus = pos == preferred ? Bonus : 0.0;
         if (!lengthsAllow(query.size(), m_lengths[size_t(pos)], bestScore - bonus))
+            continue;
+        // The score the text could reach at most, reckoned as the score
+        // itself is: below the best so far, it can neither beat nor tie it.
+        const qsizetype total = query.size() + m_lengths[size_t(pos)];
+        if (queryClasses.exact && total > 0
+            && 2.0 * queryClasses.ceilingWith(m_classes[size_t(pos)]) / double(total) + bonus < bestScore)
             continue;
         const double score = pattern.similarity(*m_texts[size_t(pos)]) + bonus;
         if (score > bestScore || (score == bestScore && bestPos >= 0 && pos < bestPos)) {

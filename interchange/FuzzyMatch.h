@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,21 @@ namespace FuzzyMatch {
 constexpr double Threshold = 0.6;
 
 double similarity(QStringView a, QStringView b);
+
+// A cheap ceiling on the common subsequence of two texts: a unit the two
+// share falls in the same of 64 classes in both, so they share at most the
+// smaller count of each class. Counts stop at 255, which is as good as the
+// real count against a text with no more than that in any class (exact).
+struct UnitClasses
+{
+    alignas(16) std::array<std::uint8_t, 64> count{};
+    bool exact = true;
+
+    static UnitClasses of(QStringView text);
+    // At least the length of any common subsequence of the two texts, where
+    // this one is exact.
+    int ceilingWith(const UnitClasses &other) const;
+};
 
 // The texts to search. Of two equally similar texts the one added first
 // wins, except that the entry of the same string (preferred) wins over an
@@ -43,8 +59,11 @@ private:
     std::vector<std::vector<int>> m_shortByLength;
     // Equal texts need no comparison at all.
     QHash<QString, int> m_exact;
-    // Lengths side by side: most candidates are ruled out by length alone.
+    // Lengths side by side: most candidates are ruled out by length alone,
+    // and most of the rest by their unit classes, before the exact
+    // comparison.
     std::vector<qsizetype> m_lengths;
+    std::vector<UnitClasses> m_classes;
     mutable std::vector<std::uint32_t> m_counts;
     mutable std::vector<int> m_touched;
 };

@@ -116,6 +116,7 @@ private slots:
     void similarity_data();
     void similarity();
     void similarityAgreesWithPlainLcs();
+    void unitClassesNeverCutTheCommonPart();
     void indexFindsTheBest_data();
     void indexFindsTheBest();
     void updateRules_data();
@@ -170,6 +171,36 @@ void TestInterchangeUpdate::similarityAgreesWithPlainLcs()
         const QString a = text(), b = text();
         QVERIFY2(qFuzzyCompare(1.0 + FuzzyMatch::similarity(a, b), 1.0 + plainSimilarity(a, b)),
                  qPrintable(a + u'/' + b));
+    }
+}
+
+// The ceiling rules texts out before they are compared: one below the
+// common part would drop the best match. Texts mix ASCII of every class,
+// units outside it, and runs long enough to pass a class's count limit.
+void TestInterchangeUpdate::unitClassesNeverCutTheCommonPart()
+{
+    const QString alphabet = QStringLiteral("aAzZ09 .,\u00E9\u00C9\u0436\u4E2D\U0001F600");
+    QRandomGenerator rng(23);
+    for (int round = 0; round < 400; ++round) {
+        auto text = [&]() {
+            QString s;
+            const int pieces = int(rng.bounded(12));
+            for (int p = 0; p < pieces; ++p) {
+                const QChar c = alphabet[qsizetype(rng.bounded(int(alphabet.size())))];
+                s += QString(qsizetype(rng.bounded(round % 5 == 0 ? 300 : 20)), c);
+            }
+            return s;
+        };
+        const QString a = text(), b = text();
+        const auto ca = FuzzyMatch::UnitClasses::of(a), cb = FuzzyMatch::UnitClasses::of(b);
+        const int common = int(std::lround(plainSimilarity(a, b) * double(a.size() + b.size()) / 2.0));
+        if (ca.exact)
+            QVERIFY2(ca.ceilingWith(cb) >= common, qPrintable(QString::number(round)));
+        if (cb.exact)
+            QVERIFY2(cb.ceilingWith(ca) >= common, qPrintable(QString::number(round)));
+        // A text shares all of itself with itself, and the ceiling says so.
+        if (ca.exact)
+            QCOMPARE(ca.ceilingWith(ca), int(a.size()));
     }
 }
 
