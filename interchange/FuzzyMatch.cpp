@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,6 +27,12 @@ std::uint64_t gramKey(const QChar *p)
 {
     return (std::uint64_t(p[0].unicode()) << 48) | (std::uint64_t(p[1].unicode()) << 32)
         | (std::uint64_t(p[2].unicode()) << 16) | p[3].unicode();
+}
+
+// Where an n-gram's search in the table starts.
+size_t gramHome(std::uint64_t key, size_t mask)
+{
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
 
 // The longest common subsequence of a fixed pattern and any text, by the
@@ -183,22 +190,96 @@ void Index::add(const QString *text)
     m_texts.push_back(text);
 }
 
+const Index::Gram *Index::findGram(std::uint64_t key) const
+{
+    if (m_gramTable.empty())
+        return nullptr;
+    const size_t mask = m_gramTable.size() - 1;
+    for (size_t at = gramHome(key, mask);; at = (at + 1) & mask) {
+        const Gram &g = m_gramTable[at];
+        if (g.count == 0)
+            return nullptr;
+        if (g.key == key)
+            return &g;
+    }
+}
+
+// The slot of key, taken if it is new; the table grows before it is more
+// than four fifths full.
+Index::Gram &Index::gramSlot(std::uint64_t key)
+{
+    if (5 * (m_gramsUsed + 1) > 4 * m_gramTable.size()) {
+        std::vector<Gram> old(std::max<size_t>(64, 2 * m_gramTable.size()));
+        old.swap(m_gramTable);
+        const size_t mask = m_gramTable.size() - 1;
+        for (const Gram &g : old) {
+            if (g.count == 0)
+                continue;
+            size_t at = gramHome(g.key, mask);
+            while (m_gramTable[at].count != 0)
+                at = (at + 1) & mask;
+            m_gramTable[at] = g;
+        }
+    }
+    const size_t mask = m_gramTable.size() - 1;
+    size_t at = gramHome(key, mask);
+    while (m_gramTable[at].count != 0 && m_gramTable[at].key != key)
+        at = (at + 1) & mask;
+    Gram &g = m_gramTable[at];
+    if (g.count == 0) {
+        g.key = key;
+        ++m_gramsUsed;
+    }
+    return g;
+}
+
 void Index::build()
 {
-    m_grams.clear();
     m_exact.clear();
     m_shortByLength.assign(ShortTextMax + 1, {});
-    m_grams.reserve(qsizetype(m_texts.size()) * 4);
+    m_gramTable.clear();
+    m_gramPositions.clear();
+    m_gramsUsed = 0;
+    // First how many texts hold each n-gram (a text once however often it
+    // holds it), then the texts themselves in the runs that makes.
+    qsizetype grams = 0;
+    for (const QString *text : m_texts)
+        grams += std::max<qsizetype>(0, text->size() - GramLength + 1);
+    // Most n-grams recur: room for a quarter of them as distinct at first.
+    m_gramTable.resize(std::bit_ceil(size_t(std::max<qsizetype>(64, grams / 4))));
     for (int pos = 0; pos < int(m_texts.size()); ++pos) {
         const QString &text = *m_texts[size_t(pos)];
         if (text.size() <= ShortTextMax)
             m_shortByLength[size_t(text.size())].push_back(pos);
         for (qsizetype i = 0; i + GramLength <= text.size(); ++i) {
-            std::vector<int> &list = m_grams[gramKey(text.constData() + i)];
-            if (list.empty() || list.back() != pos)
-                list.push_back(pos);
+            Gram &g = gramSlot(gramKey(text.constData() + i));
+            if (g.last != pos) {
+                g.last = pos;
+                ++g.count;
+            }
         }
     }
+    size_t next = 0;
+    for (Gram &g : m_gramTable) {
+        g.begin = next;
+        next += g.count;
+        g.last = -1;
+    }
+    m_gramPositions.resize(next);
+    for (int pos = 0; pos < int(m_texts.size()); ++pos) {
+        const QString &text = *m_texts[size_t(pos)];
+        for (qsizetype i = 0; i + GramLength <= text.size(); ++i) {
+            // Counted above, so it is there.
+            Gram &g = const_cast<Gram &>(*findGram(gramKey(text.constData() + i)));
+            if (g.last != pos) {
+                g.last = pos;
+                m_gramPositions[g.begin++] = pos;
+            }
+        }
+    }
+    // Each run's start went along with its filling: put it back.
+    for (Gram &g : m_gramTable)
+        g.begin -= g.count;
     // QHash::insert replaces: walk back so the first equal text is the one kept.
     for (int pos = int(m_texts.size()) - 1; pos >= 0; --pos)
         m_exact.insert(*m_texts[size_t(pos)], pos);
@@ -229,11 +310,11 @@ int Index::best(QStringView query, int preferred) const
         grams.push_back(gramKey(query.constData() + i));
     std::sort(grams.begin(), grams.end());
     grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
-    for (const std::uint64_t g : grams) {
-        const auto it = m_grams.constFind(g);
-        if (it == m_grams.constEnd())
+    for (const std::uint64_t key : grams) {
+        const Gram *g = findGram(key);
+        if (!g)
             continue;
-        for (const int pos : *it) {
+        for (const int pos : std::span(m_gramPositions.data() + g->begin, g->count)) {
             if (m_counts[size_t(pos)]++ == 0)
                 m_touched.push_back(pos);
         }

@@ -53,8 +53,21 @@ public:
 
 private:
     std::vector<const QString *> m_texts;
-    // Each n-gram (four code units) to the ascending positions holding it.
-    QHash<std::uint64_t, std::vector<int>> m_grams;
+    // Each n-gram (four code units) to the ascending positions holding it:
+    // an open-addressing table of the n-grams, each with its run of
+    // positions in one array, so the lists cost no allocation each.
+    struct Gram
+    {
+        std::uint64_t key = 0;
+        size_t begin = 0;
+        std::uint32_t count = 0; // 0: an empty slot
+        int last = -1;
+    };
+    const Gram *findGram(std::uint64_t key) const;
+    Gram &gramSlot(std::uint64_t key);
+    std::vector<Gram> m_gramTable;
+    std::vector<int> m_gramPositions;
+    size_t m_gramsUsed = 0;
     // Short texts by length: too few n-grams to be found by them.
     std::vector<std::vector<int>> m_shortByLength;
     // Equal texts need no comparison at all.

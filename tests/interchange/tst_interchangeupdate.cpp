@@ -119,6 +119,7 @@ private slots:
     void unitClassesNeverCutTheCommonPart();
     void indexFindsTheBest_data();
     void indexFindsTheBest();
+    void indexAgreesWithAPlainSearch();
     void updateRules_data();
     void updateRules();
     void carriedToTheDocumentWritten();
@@ -237,6 +238,61 @@ void TestInterchangeUpdate::indexFindsTheBest()
         index.add(&t);
     index.build();
     QCOMPARE(index.best(query, preferred), expected);
+}
+
+// Indexes small enough that every text sharing an n-gram with the query is
+// compared: the match has the best score of all of those (or of the short
+// texts, for a short query). A few letters make the n-grams shared widely;
+// many make them mostly new, so the n-gram table grows, and few texts share
+// each: a query made from one of them must find it by its own n-grams.
+void TestInterchangeUpdate::indexAgreesWithAPlainSearch()
+{
+    QRandomGenerator rng(29);
+    for (int round = 0; round < 60; ++round) {
+        const int letters = round % 2 == 0 ? 3 : 26;
+        auto text = [&](int most) {
+            QString s;
+            const int n = int(rng.bounded(most));
+            for (int i = 0; i < n; ++i)
+                s += QChar(u'a' + char16_t(rng.bounded(letters)));
+            return s;
+        };
+        QStringList texts;
+        for (int i = 0, n = int(rng.bounded(1, 200)); i < n; ++i)
+            texts << text(40);
+        FuzzyMatch::Index index;
+        for (const QString &t : std::as_const(texts))
+            index.add(&t);
+        index.build();
+        for (int q = 0; q < 20; ++q) {
+            // Half the queries an indexed text with a few letters changed.
+            QString query = text(40);
+            if (q % 2 == 0) {
+                query = texts[qsizetype(rng.bounded(int(texts.size())))];
+                for (qsizetype i = 0; i < query.size(); i += 1 + qsizetype(rng.bounded(8)))
+                    query[i] = QChar(u'a' + char16_t(rng.bounded(letters)));
+            }
+            QSet<QStringView> grams;
+            for (qsizetype i = 0; i + 4 <= query.size(); ++i)
+                grams.insert(QStringView(query).mid(i, 4));
+            double best = FuzzyMatch::Threshold;
+            for (const QString &t : std::as_const(texts)) {
+                bool shares = query.size() <= 6 && t.size() <= 14;
+                for (qsizetype i = 0; !shares && i + 4 <= t.size(); ++i)
+                    shares = grams.contains(QStringView(t).mid(i, 4));
+                if (shares || t == query)
+                    best = std::max(best, FuzzyMatch::similarity(query, t));
+            }
+            const int found = index.best(query);
+            const QString where = QStringLiteral("round %1, query %2").arg(round).arg(query);
+            if (best > FuzzyMatch::Threshold) {
+                QVERIFY2(found >= 0, qPrintable(where));
+                QVERIFY2(FuzzyMatch::similarity(query, texts[found]) == best, qPrintable(where));
+            } else {
+                QVERIFY2(found < 0, qPrintable(where));
+            }
+        }
+    }
 }
 
 void TestInterchangeUpdate::updateRules_data()
