@@ -319,10 +319,12 @@ int Index::best(QStringView query, int preferred) const
                 m_touched.push_back(pos);
         }
     }
-    std::vector<std::pair<std::uint32_t, int>> ranked;
+    // Ranked by one number each: more shared n-grams first, then the
+    // earlier text.
+    std::vector<std::uint64_t> ranked;
     ranked.reserve(m_touched.size());
     for (const int pos : m_touched) {
-        ranked.emplace_back(m_counts[size_t(pos)], pos);
+        ranked.push_back((std::uint64_t(~m_counts[size_t(pos)]) << 32) | std::uint32_t(pos));
         m_counts[size_t(pos)] = 0;
     }
     // The n-gram count ranks only roughly (short texts share fewer), and an
@@ -331,17 +333,16 @@ int Index::best(QStringView query, int preferred) const
     // Best first, so that a good match found early makes the length check
     // skip most of the rest.
     const size_t few = std::min(ranked.size(), std::max<size_t>(ComparedAtLeast, m_texts.size() / ComparedShare));
-    const auto byCount = [](const auto &a, const auto &b) { return a.first != b.first ? a.first > b.first : a.second < b.second; };
     if (few < ranked.size()) {
-        std::nth_element(ranked.begin(), ranked.begin() + qsizetype(few), ranked.end(), byCount);
+        std::nth_element(ranked.begin(), ranked.begin() + qsizetype(few), ranked.end());
         ranked.resize(few);
     }
-    std::sort(ranked.begin(), ranked.end(), byCount);
+    std::sort(ranked.begin(), ranked.end());
 
     std::vector<int> candidates;
     candidates.reserve(ranked.size() + 16);
-    for (const auto &r : ranked)
-        candidates.push_back(r.second);
+    for (const std::uint64_t r : ranked)
+        candidates.push_back(int(std::uint32_t(r)));
     if (query.size() <= ShortQuery) {
         for (int len = 0; len <= ShortTextMax; ++len)
             if (lengthsAllow(query.size(), len, Threshold))
