@@ -61,7 +61,7 @@ private:
         std::uint64_t key = 0;
         size_t begin = 0;
         std::uint32_t count = 0; // 0: an empty slot
-        int last = -1;
+        int last = -1;           // the last text counted, while building
     };
     const Gram *findGram(std::uint64_t key) const;
     Gram &gramSlot(std::uint64_t key);
