@@ -190,18 +190,22 @@ void Index::add(const QString *text)
     m_texts.push_back(text);
 }
 
+// The slot holding key, or the empty slot where it would go.
+size_t Index::slotOf(std::uint64_t key) const
+{
+    const size_t mask = m_gramTable.size() - 1;
+    size_t at = gramHome(key, mask);
+    while (m_gramTable[at].count != 0 && m_gramTable[at].key != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
 const Index::Gram *Index::findGram(std::uint64_t key) const
 {
     if (m_gramTable.empty())
         return nullptr;
-    const size_t mask = m_gramTable.size() - 1;
-    for (size_t at = gramHome(key, mask);; at = (at + 1) & mask) {
-        const Gram &g = m_gramTable[at];
-        if (g.count == 0)
-            return nullptr;
-        if (g.key == key)
-            return &g;
-    }
+    const Gram &g = m_gramTable[slotOf(key)];
+    return g.count != 0 ? &g : nullptr;
 }
 
 // The slot of key, taken if it is new; the table grows before it is more
@@ -211,21 +215,11 @@ Index::Gram &Index::gramSlot(std::uint64_t key)
     if (5 * (m_gramsUsed + 1) > 4 * m_gramTable.size()) {
         std::vector<Gram> old(std::max<size_t>(64, 2 * m_gramTable.size()));
         old.swap(m_gramTable);
-        const size_t mask = m_gramTable.size() - 1;
-        for (const Gram &g : old) {
-            if (g.count == 0)
-                continue;
-            size_t at = gramHome(g.key, mask);
-            while (m_gramTable[at].count != 0)
-                at = (at + 1) & mask;
-            m_gramTable[at] = g;
-        }
+        for (const Gram &g : old)
+            if (g.count != 0)
+                m_gramTable[slotOf(g.key)] = g;
     }
-    const size_t mask = m_gramTable.size() - 1;
-    size_t at = gramHome(key, mask);
-    while (m_gramTable[at].count != 0 && m_gramTable[at].key != key)
-        at = (at + 1) & mask;
-    Gram &g = m_gramTable[at];
+    Gram &g = m_gramTable[slotOf(key)];
     if (g.count == 0) {
         g.key = key;
         ++m_gramsUsed;
@@ -270,7 +264,7 @@ void Index::build()
         const QString &text = *m_texts[size_t(pos)];
         for (qsizetype i = 0; i + GramLength <= text.size(); ++i) {
             // Counted above, so it is there.
-            Gram &g = const_cast<Gram &>(*findGram(gramKey(text.constData() + i)));
+            Gram &g = m_gramTable[slotOf(gramKey(text.constData() + i))];
             if (g.last != pos) {
                 g.last = pos;
                 m_gramPositions[g.begin++] = pos;

@@ -63,6 +63,7 @@ private:
         std::uint32_t count = 0; // 0: an empty slot
         int last = -1;           // the last text counted, while building
     };
+    size_t slotOf(std::uint64_t key) const;
     const Gram *findGram(std::uint64_t key) const;
     Gram &gramSlot(std::uint64_t key);
     std::vector<Gram> m_gramTable;
