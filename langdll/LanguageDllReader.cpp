@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <cerrno>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/mman.h>
@@ -460,64 +463,90 @@ Result readStrings(QByteArrayView image, const QString &nameForMessage, const St
                        blockBytes, stringsAtMost);
 }
 
-// Reads the blocks of a mapped file through a window of the mapping that is
-// made present a megabyte at a time: blocks follow one another in the file,
-// so one system call maps the pages of many, where touching them one by one
-// faults each in, and reading them through a buffer copies every byte once
-// more. The window before is let go as the next is made present, so the
-// module never becomes resident whole beside a table that holds its texts;
-// for such a read the mapping is also kept in small pages, since a file's
-// large pages would be mapped, and stay resident, two megabytes at a time.
-// All are hints: where the system refuses them, pages fault in as they are
-// read, and a page the file no longer backs fails the read as before.
-class PrefaultedBlocks
+// Reads the blocks of a mapped file through a buffer, 128 KB at
+// a time where they follow one another: one system call copies the bytes of
+// many blocks into memory the processor's cache still holds when they are
+// looked at. Making the mapping's pages present costs more than that copy
+// (an entry in the page tables for every page, each written by the system,
+// then every byte fetched from memory a second time), and nothing of the
+// module becomes resident beside a table that holds its texts. A block that
+// does not follow the last read is read alone, so a module whose blocks lie
+// in another order reads each byte about once. The walk reads the
+// directories from the mapping, which touches only their few pages.
+class BufferedBlocks
 {
 public:
-    PrefaultedBlocks(const char *mapped, qint64 size, bool smallPages) : m_mapped(mapped), m_size(size)
+    BufferedBlocks(int descriptor, const char *mapped, qint64 size)
+        : m_descriptor(descriptor), m_mapped(mapped), m_size(size)
     {
-#if defined(MADV_NOHUGEPAGE)
-        if (smallPages)
-            madvise(const_cast<char *>(mapped), size_t(size), MADV_NOHUGEPAGE);
-#else
-        (void)smallPages;
-#endif
     }
 
     QByteArrayView operator()(QByteArrayView inImage)
     {
-#if defined(MADV_POPULATE_READ) && defined(MADV_DONTNEED)
         // The framing never reads past MaxBlockBytes, however large a
         // block claims to be.
         const qint64 size = std::min<qint64>(inImage.size(), StringTable::MaxBlockBytes);
+        if (size <= 0 || m_failure != Failure::None)
+            return {};
         const qint64 at = inImage.data() - m_mapped;
-        if (size > 0 && (at < m_start || at + size > m_end)) {
-            static const qint64 page = std::max<qint64>(sysconf(_SC_PAGESIZE), 4096);
-            const qint64 from = at / page * page;
-            const qint64 to = std::min(m_size, from + std::max(size + page, WindowBytes));
-            // What of the last window the next one does not cover.
-            release(m_start, std::min(m_end, from));
-            release(std::max(m_start, to), m_end);
-            madvise(const_cast<char *>(m_mapped + from), size_t(to - from), MADV_POPULATE_READ);
-            m_start = from;
-            m_end = to;
+        if (at < m_start || at + size > m_end) {
+            const bool follows = at >= m_start && at <= m_end + ReadAheadBytes / 2;
+            // From an aligned offset, so every unit keeps the alignment it
+            // has in the file (an aligned one is read where it lies).
+            const qint64 from = at & ~qint64(63);
+            const qint64 wanted = std::min(m_size - from, std::max(at + size - from, follows ? ReadAheadBytes : 0));
+            if (!fill(from, wanted, at + size - from))
+                return {};
         }
-#endif
-        return inImage;
+        return QByteArrayView(m_buffer.get() + (at - m_start), size);
     }
+
+    enum class Failure { None, CutShort, ReadError };
+    Failure failure() const { return m_failure; }
+    int error() const { return m_error; }
 
 private:
-    static constexpr qint64 WindowBytes = qint64(1) << 20;
+    static constexpr qint64 ReadAheadBytes = qint64(128) << 10;
 
-    void release(qint64 from, qint64 to)
+    // Reads `wanted` bytes from `from`; fails where fewer than `needed` came.
+    bool fill(qint64 from, qint64 wanted, qint64 needed)
     {
-        if (to > from)
-            madvise(const_cast<char *>(m_mapped + from), size_t(to - from), MADV_DONTNEED);
+        if (wanted > m_capacity) {
+            m_buffer.reset(new char[size_t(wanted)]);
+            m_capacity = wanted;
+        }
+        qint64 got = 0;
+        while (got < wanted) {
+            const ssize_t n = ::pread(m_descriptor, m_buffer.get() + got, size_t(wanted - got), off_t(from + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                m_error = errno;
+                m_failure = Failure::ReadError;
+                return false;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        m_start = from;
+        m_end = from + got;
+        if (got < needed) {
+            m_failure = Failure::CutShort;
+            return false;
+        }
+        return true;
     }
 
+    int m_descriptor;
     const char *m_mapped;
     qint64 m_size;
+    std::unique_ptr<char[]> m_buffer;
+    qint64 m_capacity = 0;
     qint64 m_start = 0;
     qint64 m_end = 0;
+    Failure m_failure = Failure::None;
+    int m_error = 0;
 };
 
 // What the table-filling readers hand on: the ID as text and the text as a
@@ -564,10 +593,9 @@ bool forEachStringBlock(QByteArrayView image,
 namespace {
 
 // How a mapped file's blocks are read: straight from the mapping as they are
-// touched, or through a window made present ahead of them (PrefaultedBlocks),
-// which is cheaper wherever every block is read; in small pages where the
-// texts are kept beside it.
-enum class Blocks { Mapped, Prefaulted, PrefaultedBesideTexts };
+// touched (for views that must outlive their block), or through a buffer
+// (BufferedBlocks), which is cheaper wherever every block is read.
+enum class Blocks { Mapped, Buffered };
 
 template <typename Sink>
 Result readFile(const QString &fileName, const Sink &sink,
@@ -587,9 +615,12 @@ Result readFile(const QString &fileName, const Sink &sink,
         // the headers and the resource directories live in are ever touched.
         if (uchar *mapped = file.map(0, size)) {
             const char *const base = reinterpret_cast<const char *>(mapped);
+            std::optional<BufferedBlocks> buffered;
             BlockBytes blockBytes;
-            if (blocks != Blocks::Mapped)
-                blockBytes = PrefaultedBlocks(base, size, blocks == Blocks::PrefaultedBesideTexts);
+            if (blocks == Blocks::Buffered) {
+                buffered.emplace(file.handle(), base, size);
+                blockBytes = [&buffered](QByteArrayView inImage) { return (*buffered)(inImage); };
+            }
             Result r;
             bool shrank = false;
             {
@@ -598,9 +629,12 @@ Result readFile(const QString &fileName, const Sink &sink,
                 shrank = guard.fileShrank();
             }
             file.unmap(mapped);
-            if (shrank)
+            if (shrank || (buffered && buffered->failure() == BufferedBlocks::Failure::CutShort))
                 return Result::failure(loadFailure(fullName),
                                        QStringLiteral("the file was cut short by another program while it was read"));
+            if (buffered && buffered->failure() == BufferedBlocks::Failure::ReadError)
+                return Result::failure(loadFailure(fullName),
+                                       QStringLiteral("cannot be read: ") + qt_error_string(buffered->error()));
             return r;
         }
     }
@@ -660,7 +694,7 @@ private:
 Result readLanguageDllLines(const QString &fileName, Utf8Lines &out)
 {
     LineWriter line(out);
-    return readFile(fileName, [&line](int id, QByteArrayView entry) { line(id, entry); }, {}, Blocks::Prefaulted);
+    return readFile(fileName, [&line](int id, QByteArrayView entry) { line(id, entry); }, {}, Blocks::Buffered);
 }
 
 Result readLanguageDllBytesLines(QByteArrayView image, const QString &nameForMessage, Utf8Lines &out)
@@ -674,7 +708,7 @@ Result readLanguageDll(const QString &fileName, const StringSink &sink)
     EntryDecoder decoder;
     const StringViewSink copying = copyingInto(sink);
     return readFile(fileName, [&](int id, QByteArrayView units) { copying(id, decoder.decode(units)); }, {},
-                    Blocks::PrefaultedBesideTexts);
+                    Blocks::Buffered);
 }
 
 Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &table, LanguageBoxes &boxes,
@@ -710,5 +744,5 @@ Result readLanguageDllInto(const QString &fileName, bool isSource, RecordTable &
     };
     EntryDecoder decoder;
     return readFile(fileName, [&](int id, QByteArrayView units) { add(id, decoder.decode(units)); }, reserve,
-                    Blocks::PrefaultedBesideTexts);
+                    Blocks::Buffered);
 }

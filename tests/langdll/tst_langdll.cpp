@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <random>
 #include <cstdio>
 
 using namespace PeBuilder;
@@ -226,6 +227,7 @@ private slots:
     void dumpLinesAreTheUtf8OfEachText();
     void dumpLineIdsAreTheirDecimalText_data();
     void dumpLineIdsAreTheirDecimalText();
+    void fileCutShortWhileReadFails_data();
     void fileCutShortWhileReadFails();
 };
 
@@ -1090,6 +1092,34 @@ void TestLangDll::everyReadingPathGivesTheSameStrings_data()
     put32(claim.bytes, claim.dataEntries[0] + 4, 0x7FFFFFFF);
     QTest::newRow("block claims more than the file") << makePe(claim.bytes);
 
+    // A module several times the reader's buffer, whose blocks point at
+    // each other's bytes in a shuffled order: runs that follow one another,
+    // jumps forwards and backwards, blocks straddling what one read brings,
+    // and two blocks sharing the same bytes.
+    QList<Name> many;
+    for (int b = 1; b <= 300; ++b) {
+        QMap<int, QString> texts;
+        for (int slot = 0; slot < 16; ++slot)
+            texts.insert(slot, QString(40 + (b * 7 + slot * 13) % 300, QChar(u'a' + (b + slot) % 26)) + QString::number(b));
+        many.append({quint32(b), {{0x409, block(texts)}}});
+    }
+    Tree shuffled = makeTree(many, 0x1000);
+    QList<QByteArray> records;
+    for (const quint32 at : shuffled.dataEntries)
+        records.append(shuffled.bytes.mid(int(at), 16));
+    std::mt19937 shuffle(23);
+    for (qsizetype run = 0; run < records.size(); run += 12) {
+        // Every other run of twelve keeps its file order; the rest go anywhere.
+        if ((run / 12) % 2 == 1)
+            std::shuffle(records.begin() + run, records.begin() + std::min<qsizetype>(run + 12, records.size()), shuffle);
+    }
+    std::swap(records[5], records[200]);
+    std::swap(records[120], records[30]);
+    records[250] = records[249];
+    for (qsizetype i = 0; i < records.size(); ++i)
+        shuffled.bytes.replace(int(shuffled.dataEntries[i]), 16, records[i]);
+    QTest::newRow("blocks several reads long, shuffled and shared") << makePe(shuffled.bytes);
+
     const DllImage written = buildLanguageDll(TestIo::numberedTable(3000, QStringLiteral("de")),
                                               QStringLiteral("1031"), QStringLiteral("Deutsch"));
     QTest::newRow("a written module of 3000 strings") << written.bytes;
@@ -1306,12 +1336,23 @@ void TestLangDll::dumpLineIdsAreTheirDecimalText()
     QCOMPARE(contentsOf(file), expected);
 }
 
-// Another program cuts the module short while it is being read: the pages
-// past the new end cannot be read from the mapping any more. The read fails
-// with a message; the process goes on. (Every reading path walks the module
-// through the same guarded mapping; the views give a hook between strings.)
+// Another program cuts the module short while it is being read, past its
+// directories: the pages past the new end cannot be read from the mapping
+// any more, nor the bytes through the buffer. The read fails with a
+// message; the process goes on. (The views read the blocks from the guarded
+// mapping, the other paths through a buffer; each gives a hook between
+// strings.)
+void TestLangDll::fileCutShortWhileReadFails_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("views, from the mapping") << QStringLiteral("views");
+    QTest::newRow("strings, through the buffer") << QStringLiteral("strings");
+    QTest::newRow("dump lines, through the buffer") << QStringLiteral("lines");
+}
+
 void TestLangDll::fileCutShortWhileReadFails()
 {
+    QFETCH(QString, path);
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("big.dll"));
     RecordTable table;
@@ -1324,15 +1365,37 @@ void TestLangDll::fileCutShortWhileReadFails()
 
     int strings = 0;
     bool cut = false;
-    const Result r = readLanguageDllViews(name, [&](int, QStringView) {
+    const auto cutAtFirst = [&] {
         if (strings++ == 0)
-            cut = QFile::resize(name, 4096);
-    });
+            cut = QFile::resize(name, 64 * 1024);
+    };
+    Result r;
+    if (path == QLatin1String("views")) {
+        r = readLanguageDllViews(name, [&](int, QStringView) { cutAtFirst(); });
+    } else if (path == QLatin1String("strings")) {
+        r = readLanguageDll(name, [&](const QString &, const QString &) { cutAtFirst(); });
+    } else {
+        // The lines' hook is their writer: a stream whose writes cut the
+        // module, once the first block of lines is written.
+        cookie_io_functions_t io{};
+        io.write = [](void *hook, const char *, size_t size) -> ssize_t {
+            (*static_cast<std::function<void()> *>(hook))();
+            return ssize_t(size);
+        };
+        std::function<void()> hook = cutAtFirst;
+        std::FILE *out = fopencookie(&hook, "w", io);
+        QVERIFY(out);
+        {
+            Utf8Lines lines(out, Utf8Lines::Writes::InBlocks);
+            r = readLanguageDllLines(name, lines);
+            lines.flush();
+        }
+        std::fclose(out);
+    }
     QVERIFY(cut);
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("Can't load language DLL: ") + QFileInfo(name).absoluteFilePath());
     QCOMPARE(r.reason, QStringLiteral("the file was cut short by another program while it was read"));
-
 }
 
 // The wide scans for a text's end or line break (AVX-512 and AVX2, each
