@@ -7,14 +7,21 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArrayView image(data, qsizetype(size));
     long previousId = -1;
+    QStringList strings;
     const Result r = readLanguageDllBytes(image, QStringLiteral("fuzz.dll"), [&](const QString &id, const QString &text) {
+        strings << id + QLatin1Char('\t') + text;
         bool isNumber = false;
         const long n = id.toLong(&isNumber);
         FUZZ_CHECK(isNumber && n >= 0 && n <= 65535, QStringLiteral("ID '%1'").arg(id));
@@ -59,5 +66,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::free(written);
     FUZZ_CHECK(lines.ok == views.ok && lines.ok == r.ok, QStringLiteral("the lines read ended otherwise"));
     FUZZ_CHECK(got == expected, QStringLiteral("lines of %1 bytes, not %2").arg(got.size()).arg(expected.size()));
+
+    // The same module as a file, its blocks read through the reader's buffer
+    // in whatever order and overlap the directories give, reads the same
+    // strings and lines and ends the same way.
+    static const QString path = [] {
+        const QString name = QDir::temp().filePath(QStringLiteral("fuzz_langdll_read.%1.dll").arg(getpid()));
+        static const QByteArray native = QFile::encodeName(name);
+        std::atexit([] { std::remove(native.constData()); });
+        return name;
+    }();
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(image.data(), image.size()) == image.size(),
+                   QStringLiteral("cannot write %1").arg(path));
+    }
+    QStringList fileStrings;
+    const Result fromFile = readLanguageDll(path, [&](const QString &id, const QString &text) {
+        fileStrings << id + QLatin1Char('\t') + text;
+    });
+    FUZZ_CHECK(fromFile.ok == r.ok && fromFile.reason == r.reason, QStringLiteral("the file read ended otherwise: %1").arg(fromFile.reason));
+    FUZZ_CHECK(fileStrings == strings, QStringLiteral("%1 strings from the file, not %2").arg(fileStrings.size()).arg(strings.size()));
+    written = nullptr;
+    writtenSize = 0;
+    memory = open_memstream(&written, &writtenSize);
+    FUZZ_CHECK(memory != nullptr, QStringLiteral("no memory stream"));
+    {
+        Utf8Lines out(memory, Utf8Lines::Writes::AtEnd);
+        lines = readLanguageDllLines(path, out);
+        if (!lines)
+            out.discard();
+    }
+    std::fclose(memory);
+    const QByteArray gotFromFile(written, qsizetype(writtenSize));
+    std::free(written);
+    FUZZ_CHECK(lines.ok == r.ok, QStringLiteral("the file's lines ended otherwise"));
+    FUZZ_CHECK(gotFromFile == expected, QStringLiteral("lines of %1 bytes from the file, not %2").arg(gotFromFile.size()).arg(expected.size()));
     return 0;
 }
