@@ -472,7 +472,8 @@ Result readStrings(QByteArrayView image, const QString &nameForMessage, const St
 // module becomes resident beside a table that holds its texts. A block that
 // does not follow the last read is read alone, so a module whose blocks lie
 // in another order reads each byte about once. The walk reads the
-// directories from the mapping, which touches only their few pages.
+// directories from the mapping, which touches only their few pages, and so
+// does a block too large for a read ahead.
 class BufferedBlocks
 {
 public:
@@ -488,6 +489,13 @@ public:
         const qint64 size = std::min<qint64>(inImage.size(), StringTable::MaxBlockBytes);
         if (size <= 0 || m_failure != Failure::None)
             return {};
+        // A block larger than a read ahead is read from the mapping, where
+        // only the pages the framing and the texts' reading look at are
+        // touched: a module whose blocks claim megabytes each, over the same
+        // bytes again and again, costs what its texts cost, not a copy of
+        // every claim.
+        if (size > ReadAheadBytes)
+            return inImage.first(size);
         const qint64 at = inImage.data() - m_mapped;
         if (at < m_start || at + size > m_end) {
             const bool follows = at >= m_start && at <= m_end + ReadAheadBytes / 2;
