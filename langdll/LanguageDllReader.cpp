@@ -14,14 +14,13 @@
 #include <QHash>
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QSysInfo>
@@ -463,10 +462,10 @@ Result readStrings(QByteArrayView image, const QString &nameForMessage, const St
                        blockBytes, stringsAtMost);
 }
 
-// Reads the blocks of a mapped file through a buffer, 128 KB at
-// a time where they follow one another: one system call copies the bytes of
-// many blocks into memory the processor's cache still holds when they are
-// looked at. Making the mapping's pages present costs more than that copy
+// Reads the blocks of a mapped file through a buffer, 128 KB at a time
+// where they follow one another: one system call copies the bytes of many
+// blocks into memory the processor's cache still holds when they are looked
+// at. Making the mapping's pages present costs more than that copy
 // (an entry in the page tables for every page, each written by the system,
 // then every byte fetched from memory a second time), and nothing of the
 // module becomes resident beside a table that holds its texts. A block that
