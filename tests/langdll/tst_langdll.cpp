@@ -1064,9 +1064,8 @@ void TestLangDll::everyReadingPathGivesTheSameStrings_data()
                          {6, a16 + QStringLiteral("\xD800") + b15.left(3)},
                          {7, QString(7998, u'c') + QStringLiteral("\U0001F600")}}}});
 
-    // Blocks larger than the part of the file the reader makes present at
-    // once, read backwards through the file: block 1's data lies behind
-    // block 2's.
+    // Blocks larger than the reader's buffer reads at once, read backwards
+    // through the file: block 1's data lies behind block 2's.
     QList<Name> big;
     for (int b = 1; b <= 2; ++b) {
         QMap<int, QString> texts;
@@ -1125,9 +1124,9 @@ void TestLangDll::everyReadingPathGivesTheSameStrings_data()
     QTest::newRow("a written module of 3000 strings") << written.bytes;
 }
 
-// The strings as strings and as views, from bytes and from a file (read as
-// touched, or a part of the file made present ahead), are the same, and the
-// same as the rule.
+// The strings as strings and as views, from bytes and from a file (read
+// from the mapping as touched, or through the reader's buffer), are the
+// same, and the same as the rule.
 void TestLangDll::everyReadingPathGivesTheSameStrings()
 {
     QFETCH(QByteArray, image);
