@@ -15,6 +15,31 @@
 
 #include <unistd.h>
 
+namespace {
+
+// The lines a read writes, kept whole only where it succeeds; its result
+// into `read`.
+template <typename Read>
+QByteArray linesOf(Result &read, const Read &readInto)
+{
+    char *written = nullptr;
+    size_t writtenSize = 0;
+    std::FILE *memory = open_memstream(&written, &writtenSize);
+    FUZZ_CHECK(memory != nullptr, QStringLiteral("no memory stream"));
+    {
+        Utf8Lines out(memory, Utf8Lines::Writes::AtEnd);
+        read = readInto(out);
+        if (!read)
+            out.discard();
+    }
+    std::fclose(memory);
+    const QByteArray got(written, qsizetype(writtenSize));
+    std::free(written);
+    return got;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArrayView image(data, qsizetype(size));
@@ -50,20 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Result views = readLanguageDllBytesViews(image, QStringLiteral("fuzz.dll"), [&](int id, QStringView text) {
         expected += QByteArray::number(id) + '\t' + text.toUtf8() + '\n';
     });
-    char *written = nullptr;
-    size_t writtenSize = 0;
-    std::FILE *memory = open_memstream(&written, &writtenSize);
-    FUZZ_CHECK(memory != nullptr, QStringLiteral("no memory stream"));
     Result lines;
-    {
-        Utf8Lines out(memory, Utf8Lines::Writes::AtEnd);
-        lines = readLanguageDllBytesLines(image, QStringLiteral("fuzz.dll"), out);
-        if (!lines)
-            out.discard();
-    }
-    std::fclose(memory);
-    const QByteArray got(written, qsizetype(writtenSize));
-    std::free(written);
+    const QByteArray got = linesOf(lines, [&](Utf8Lines &out) {
+        return readLanguageDllBytesLines(image, QStringLiteral("fuzz.dll"), out);
+    });
     FUZZ_CHECK(lines.ok == views.ok && lines.ok == r.ok, QStringLiteral("the lines read ended otherwise"));
     FUZZ_CHECK(got == expected, QStringLiteral("lines of %1 bytes, not %2").arg(got.size()).arg(expected.size()));
 
@@ -87,19 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     });
     FUZZ_CHECK(fromFile.ok == r.ok && fromFile.reason == r.reason, QStringLiteral("the file read ended otherwise: %1").arg(fromFile.reason));
     FUZZ_CHECK(fileStrings == strings, QStringLiteral("%1 strings from the file, not %2").arg(fileStrings.size()).arg(strings.size()));
-    written = nullptr;
-    writtenSize = 0;
-    memory = open_memstream(&written, &writtenSize);
-    FUZZ_CHECK(memory != nullptr, QStringLiteral("no memory stream"));
-    {
-        Utf8Lines out(memory, Utf8Lines::Writes::AtEnd);
-        lines = readLanguageDllLines(path, out);
-        if (!lines)
-            out.discard();
-    }
-    std::fclose(memory);
-    const QByteArray gotFromFile(written, qsizetype(writtenSize));
-    std::free(written);
+    const QByteArray gotFromFile = linesOf(lines, [&](Utf8Lines &out) { return readLanguageDllLines(path, out); });
     FUZZ_CHECK(lines.ok == r.ok, QStringLiteral("the file's lines ended otherwise"));
     FUZZ_CHECK(gotFromFile == expected, QStringLiteral("lines of %1 bytes from the file, not %2").arg(gotFromFile.size()).arg(expected.size()));
     return 0;

@@ -626,7 +626,7 @@ Result readFile(const QString &fileName, const Sink &sink,
             BlockBytes blockBytes;
             if (blocks == Blocks::Buffered) {
                 buffered.emplace(file.handle(), base, size);
-                blockBytes = [&buffered](QByteArrayView inImage) { return (*buffered)(inImage); };
+                blockBytes = std::ref(*buffered);
             }
             Result r;
             bool shrank = false;
