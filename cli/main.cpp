@@ -10,14 +10,12 @@
 #include "cli/Command.h"
 #include "common/HugePages.h"
 #include "common/ProcessSignals.h"
-#include "session/FileForms.h"
 #include "QentraVersion.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -38,16 +36,6 @@ const Cli::Option *optionOf(const Cli::Command &command, const QString &name)
         if (o.name == name)
             return &o;
     return nullptr;
-}
-
-// A language DLL's dump reads the module through its mapping and keeps
-// nothing of it: the huge pages a large read is given would cost it more to
-// clear than all it allocates.
-bool readsIntoTables(int argc, char **argv)
-{
-    if (argc != 3 || std::strcmp(argv[1], "dump") != 0)
-        return true;
-    return &FileForms::forFileName(QString::fromLocal8Bit(argv[2])) != &FileForms::languageDll();
 }
 
 } // namespace
@@ -102,8 +90,9 @@ static int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (readsIntoTables(argc, argv))
-        adviseHeapHugePages(HeapReserve);
+    // Even a dump's few buffers: a fresh small page costs more to fault in
+    // than a huge page to clear.
+    adviseHeapHugePages(HeapReserve);
     ignoreFileSizeSignal();
     return Cli::finishOutput(run(argc, argv));
 }
