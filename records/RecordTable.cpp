@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 RecordTable::RecordTable() = default;
 
@@ -223,13 +224,13 @@ void RecordTable::reserve(int records, int col, qsizetype units)
         keys->fields[size_t(col)].reserve(keys->fields[size_t(col)].start.back() + units);
 }
 
-int RecordTable::appendRecord(const QString &id, const QString &source, int number, bool stored)
+int RecordTable::appendRecord(QString id, QString source, int number, bool stored)
 {
     TranslationRecord &r = m_records.emplace_back();
-    r.id = id;
-    r.source = source;
+    r.id = std::move(id);
+    r.source = std::move(source);
     const int row = RecordCount();
-    indexId(number, id, row);
+    indexId(number, r.id, row);
     // The new row's destination is empty, which the kept keys say already.
     if (SearchIndex *keys = ownSearchKeys()) {
         for (const int col : {ColID, ColSource}) {

@@ -148,7 +148,8 @@ private:
     int appendRecord(const QString &id, const QString &source);
     // number: what the ID is the plain decimal form of, or -1; stored: the
     // source lies in the table's text store.
-    int appendRecord(const QString &id, const QString &source, int number, bool stored = false);
+    // Taken by value: a reader's texts are made for the record and move in.
+    int appendRecord(QString id, QString source, int number, bool stored = false);
     void indexId(const QString &id, int row);
     void indexId(int number, const QString &id, int row);
     void rebuildIndex();
