@@ -90,8 +90,8 @@ static int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    // Even a dump's few buffers: a fresh small page costs more to fault in
-    // than a huge page to clear.
+    // Every command, a dump with its few buffers too: on a virtual machine a
+    // fresh small page costs more to fault in than a huge page to clear.
     adviseHeapHugePages(HeapReserve);
     ignoreFileSizeSignal();
     return Cli::finishOutput(run(argc, argv));
