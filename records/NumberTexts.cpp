@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-const NumberTexts &NumberTexts::get()
-{
-    static const NumberTexts texts;
-    return texts;
-}
-
 NumberTexts::NumberTexts()
 {
     auto *start = new std::uint32_t[Count + 1];

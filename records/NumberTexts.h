@@ -10,7 +10,12 @@ class NumberTexts
 {
 public:
     static constexpr int Count = 0x10000;
-    static const NumberTexts &get();
+    // Inline: a reader asks once per string.
+    static const NumberTexts &get()
+    {
+        static const NumberTexts texts;
+        return texts;
+    }
 
     // The digits of number, 0 <= number < Count.
     QStringView of(int number) const
