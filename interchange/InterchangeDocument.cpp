@@ -21,39 +21,86 @@ QString toTable(const QString &exchangeText)
 
 } // namespace InterchangeText
 
-InterchangeRead documentFromTable(const RecordTable &table, const QString &languageId,
-                                  const QString &languageName, bool templateOnly)
+namespace {
+
+// Each ID once: the table knows the first row of each ID, any other is a
+// repeat.
+Result idsOnce(const RecordTable &table)
 {
-    InterchangeRead out;
-    InterchangeDocument &doc = out.document;
+    for (int row = 1; row <= table.RecordCount(); ++row) {
+        const TranslationRecord &rec = table.record(row);
+        if (const int first = table.FindRowByID(rec.id); first != row)
+            return Result::failure(
+                QStringLiteral("ID \"%1\" occurs twice (records %2 and %3); a PO or XLIFF file holds each ID once")
+                    .arg(rec.id)
+                    .arg(first)
+                    .arg(row));
+    }
+    return Result::success();
+}
+
+void fillUnit(InterchangeUnit &unit, const TranslationRecord &rec, bool templateOnly)
+{
+    unit.id = rec.id;
+    unit.source = rec.source;
+    if (!templateOnly) {
+        unit.target = rec.dest;
+        unit.needsReview = !rec.dest.isEmpty() && rec.mark == MarkAutoFilled;
+    }
+}
+
+} // namespace
+
+TableUnits unitsFromTable(const RecordTable &table, const QString &languageId, const QString &languageName,
+                          bool templateOnly)
+{
+    TableUnits out;
+    out.withoutUnits.result = idsOnce(table);
+    if (!out.withoutUnits.result)
+        return out;
+    InterchangeDocument &doc = out.withoutUnits.document;
     if (!templateOnly) {
         doc.languageId = languageId;
         doc.hasLanguageId = true;
         doc.languageName = languageName;
         doc.hasLanguageName = true;
     }
-    doc.units.reserve(table.RecordCount());
-    for (int row = 1; row <= table.RecordCount(); ++row) {
-        const TranslationRecord &rec = table.record(row);
-        // The table knows the first row of each ID: any other is a repeat.
-        if (const int first = table.FindRowByID(rec.id); first != row) {
-            out.result = Result::failure(
-                QStringLiteral("ID \"%1\" occurs twice (records %2 and %3); a PO or XLIFF file holds each ID once")
-                    .arg(rec.id)
-                    .arg(first)
-                    .arg(row));
-            doc = {};
-            return out;
-        }
+    out.units = [&table, templateOnly](const UnitVisit &visit) {
+        // One unit, refilled for each record: only its three texts and the
+        // review flag ever change.
         InterchangeUnit unit;
-        unit.id = rec.id;
-        unit.source = rec.source;
-        if (!templateOnly) {
-            unit.target = rec.dest;
-            unit.needsReview = !rec.dest.isEmpty() && rec.mark == MarkAutoFilled;
+        for (int row = 1; row <= table.RecordCount(); ++row) {
+            fillUnit(unit, table.record(row), templateOnly);
+            if (Result r = visit(unit); !r)
+                return r;
         }
-        doc.units.append(std::move(unit));
-    }
+        return Result::success();
+    };
+    return out;
+}
+
+UnitWalk walkUnits(const InterchangeDocument &document)
+{
+    return [&document](const UnitVisit &visit) {
+        for (const InterchangeUnit &unit : document.units)
+            if (Result r = visit(unit); !r)
+                return r;
+        return Result::success();
+    };
+}
+
+InterchangeRead documentFromTable(const RecordTable &table, const QString &languageId,
+                                  const QString &languageName, bool templateOnly)
+{
+    TableUnits walk = unitsFromTable(table, languageId, languageName, templateOnly);
+    InterchangeRead out = std::move(walk.withoutUnits);
+    if (!out.result)
+        return out;
+    out.document.units.reserve(table.RecordCount());
+    (void)walk.units([&out](const InterchangeUnit &unit) { // never fails
+        out.document.units.append(unit);
+        return Result::success();
+    });
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <functional>
 
 // One step of an XML element an XLIFF reader does not interpret, kept so the
 // element can be written back as it came (namespaces and attributes too).
@@ -135,6 +136,27 @@ QString toTable(const QString &exchangeText);
 // Fails when an ID occurs twice (a file holds each ID once).
 InterchangeRead documentFromTable(const RecordTable &table, const QString &languageId,
                                   const QString &languageName, bool templateOnly);
+
+// The units a writer takes, in order and one at a time: visit gets each
+// unit; the first failure it returns ends the walk and is returned.
+using UnitVisit = std::function<Result(const InterchangeUnit &unit)>;
+using UnitWalk = std::function<Result(const UnitVisit &visit)>;
+
+// The walk over a document's units.
+UnitWalk walkUnits(const InterchangeDocument &document);
+
+// What documentFromTable gives, without a document that holds every unit at
+// once (for 65,536 records some 23 MB, mostly empty lists): the document
+// with the boxes and no units, and the walk that makes each unit from its
+// record as it is visited. The walk lives no longer than the table. Fails
+// as documentFromTable fails.
+struct TableUnits
+{
+    InterchangeRead withoutUnits;
+    UnitWalk units;
+};
+TableUnits unitsFromTable(const RecordTable &table, const QString &languageId, const QString &languageName,
+                          bool templateOnly);
 
 // Applies a read document. As a source: one record per unit (ID and source
 // text); the boxes are not touched. As a destination: updateFromInterchange

@@ -808,7 +808,12 @@ bool readPoUnits(const QString &fileName, const std::function<void(InterchangeUn
     return parsed && haveHeader;
 }
 
-Result buildPo(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)
+namespace {
+
+// buildPo for the document's header, boxes and obsolete units and the units
+// the walk gives.
+Result buildPoFrom(const InterchangeDocument &document, const UnitWalk &units, const InterchangeWriteOptions &options,
+                   QByteArray &bytes)
 {
     auto check = [](const QString &text, bool headerValue, const QString &what) -> Result {
         if (const auto bad = unwritableInPo(text, headerValue))
@@ -828,9 +833,8 @@ Result buildPo(const InterchangeDocument &document, const InterchangeWriteOption
     for (const QString &c : document.headerComments)
         if (Result r = checkComment(c, QStringLiteral("A comment of the header")); !r)
             return r;
-    for (const InterchangeUnit &u : document.units)
-        if (Result r = checkUnit(u); !r)
-            return r;
+    if (Result r = units(checkUnit); !r)
+        return r;
     if (!options.templateOnly)
         for (const InterchangeUnit &u : document.obsoleteUnits)
             if (Result r = checkUnit(u); !r)
@@ -869,18 +873,22 @@ Result buildPo(const InterchangeDocument &document, const InterchangeWriteOption
         return Result::failure(QStringLiteral("The line breaking library cannot be loaded to write a PO file"), whyNot);
     QByteArray out;
     qsizetype estimate = header.size() + 64;
-    for (const InterchangeUnit &u : document.units)
+    // These visits never fail.
+    (void)units([&estimate](const InterchangeUnit &u) {
         estimate += 3 * (u.id.size() + u.source.size() + u.target.size()) + 48;
+        return Result::success();
+    });
     out.reserve(estimate);
     PoWriter w(out, lineBreaks);
     if (!options.templateOnly)
         w.comments("#", document.headerComments, false);
     w.string("", "msgid", QByteArray());
     w.string("", "msgstr", header);
-    for (const InterchangeUnit &u : document.units) {
+    (void)units([&](const InterchangeUnit &u) {
         out.append('\n');
         writeUnit(w, out, u, options.templateOnly, false);
-    }
+        return Result::success();
+    });
     if (!options.templateOnly)
         for (const InterchangeUnit &u : document.obsoleteUnits) {
             out.append('\n');
@@ -888,6 +896,13 @@ Result buildPo(const InterchangeDocument &document, const InterchangeWriteOption
         }
     bytes = std::move(out);
     return Result::success();
+}
+
+} // namespace
+
+Result buildPo(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)
+{
+    return buildPoFrom(document, walkUnits(document), options, bytes);
 }
 
 Result savePoFile(const QString &fileName, const InterchangeDocument &document, const InterchangeWriteOptions &options)
@@ -901,8 +916,11 @@ Result savePoFile(const QString &fileName, const InterchangeDocument &document, 
 Result savePoFile(const QString &fileName, const RecordTable &table, const QString &languageId,
                   const QString &languageName, const InterchangeWriteOptions &options)
 {
-    const InterchangeRead doc = documentFromTable(table, languageId, languageName, options.templateOnly);
-    if (!doc.result)
-        return doc.result;
-    return savePoFile(fileName, doc.document, options);
+    const TableUnits walk = unitsFromTable(table, languageId, languageName, options.templateOnly);
+    if (!walk.withoutUnits.result)
+        return walk.withoutUnits.result;
+    QByteArray bytes;
+    if (Result r = buildPoFrom(walk.withoutUnits.document, walk.units, options, bytes); !r)
+        return r;
+    return writeWholeFile(fileName, bytes);
 }

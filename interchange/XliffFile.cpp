@@ -616,7 +616,11 @@ InterchangeRead readXliffFile(const QString &fileName)
     return readXliffBytes(bytes, fileName);
 }
 
-Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)
+namespace {
+
+// buildXliff for the document's boxes and the units the walk gives.
+Result buildXliffFrom(const InterchangeDocument &document, const UnitWalk &units,
+                      const InterchangeWriteOptions &options, QByteArray &bytes)
 {
     if (!options.templateOnly) {
         if (!fitsAttribute(document.languageId))
@@ -624,7 +628,7 @@ Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOpt
         if (!fitsAttribute(document.languageName))
             return Result::failure(QStringLiteral("The language name holds a character an XLIFF attribute cannot carry"));
     }
-    for (const InterchangeUnit &u : document.units) {
+    const Result checked = units([](const InterchangeUnit &u) {
         if (!fitsAttribute(u.id))
             return Result::failure(QStringLiteral("ID \"%1\" holds a character an XLIFF attribute cannot carry").arg(u.id));
         for (const QString *t : {&u.source, &u.target}) {
@@ -634,12 +638,18 @@ Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOpt
                                            .arg(u.id)
                                            .arg(uint(t->at(at).unicode()), 4, 16, QLatin1Char('0')));
         }
-    }
+        return Result::success();
+    });
+    if (!checked)
+        return checked;
 
     // Room for the whole file up front: the writer appends in small pieces.
     qsizetype estimate = 1024;
-    for (const InterchangeUnit &u : document.units)
+    // These visits never fail.
+    (void)units([&estimate](const InterchangeUnit &u) {
         estimate += 160 + 2 * u.id.size() + 3 * (u.source.size() + u.target.size()) / 2;
+        return Result::success();
+    });
     bytes.clear();
     bytes.reserve(estimate);
     QXmlStreamWriter w(&bytes);
@@ -666,7 +676,7 @@ Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOpt
     }
     w.writeCharacters(QStringLiteral("\n    "));
     w.writeStartElement(QStringLiteral("body"));
-    for (const InterchangeUnit &u : document.units) {
+    (void)units([&](const InterchangeUnit &u) {
         const bool translated = !options.templateOnly && !u.target.isEmpty();
         w.writeCharacters(QStringLiteral("\n      "));
         w.writeStartElement(QStringLiteral("trans-unit"));
@@ -692,7 +702,8 @@ Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOpt
         }
         w.writeCharacters(QStringLiteral("\n      "));
         w.writeEndElement();
-    }
+        return Result::success();
+    });
     w.writeCharacters(QStringLiteral("\n    "));
     w.writeEndElement(); // body
     w.writeCharacters(QStringLiteral("\n  "));
@@ -703,6 +714,13 @@ Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOpt
     if (w.hasError())
         return Result::failure(QStringLiteral("The XLIFF file cannot be written"));
     return Result::success();
+}
+
+} // namespace
+
+Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)
+{
+    return buildXliffFrom(document, walkUnits(document), options, bytes);
 }
 
 Result saveXliffFile(const QString &fileName, const InterchangeDocument &document, const InterchangeWriteOptions &options)
@@ -716,8 +734,11 @@ Result saveXliffFile(const QString &fileName, const InterchangeDocument &documen
 Result saveXliffFile(const QString &fileName, const RecordTable &table, const QString &languageId,
                      const QString &languageName, const InterchangeWriteOptions &options)
 {
-    const InterchangeRead doc = documentFromTable(table, languageId, languageName, options.templateOnly);
-    if (!doc.result)
-        return doc.result;
-    return saveXliffFile(fileName, doc.document, options);
+    const TableUnits walk = unitsFromTable(table, languageId, languageName, options.templateOnly);
+    if (!walk.withoutUnits.result)
+        return walk.withoutUnits.result;
+    QByteArray bytes;
+    if (Result r = buildXliffFrom(walk.withoutUnits.document, walk.units, options, bytes); !r)
+        return r;
+    return writeWholeFile(fileName, bytes);
 }

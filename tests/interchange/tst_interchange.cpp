@@ -136,6 +136,8 @@ private slots:
     void badInput();
     void refusedWrites_data();
     void refusedWrites();
+    void tableWritesAsItsDocument_data();
+    void tableWritesAsItsDocument();
     void languageIdToCode_data();
     void languageIdToCode();
     void codeToLanguageId_data();
@@ -611,6 +613,68 @@ void TestInterchange::refusedWrites()
     const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/x") + extension(Form(form)));
     const Result r2 = saveForm(Form(form), nowhere, fine, QStringLiteral("1031"), QString());
     QVERIFY(r2.message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(nowhere)));
+}
+
+void TestInterchange::tableWritesAsItsDocument_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<bool>("templateOnly");
+    QTest::addColumn<bool>("badTextBeforeRepeatedId");
+    for (Form f : {Form::Po, Form::Xliff}) {
+        const char *n = f == Form::Po ? "po" : "xliff";
+        QTest::addRow("%s", n) << int(f) << false << false;
+        QTest::addRow("%s template", n) << int(f) << true << false;
+        QTest::addRow("%s bad text, then a repeated ID", n) << int(f) << false << true;
+    }
+}
+
+// A table is written unit by unit, never as a document of its own: the bytes
+// and every refusal must be those of the document made from it.
+void TestInterchange::tableWritesAsItsDocument()
+{
+    QFETCH(int, form);
+    QFETCH(bool, templateOnly);
+    QFETCH(bool, badTextBeforeRepeatedId);
+    const Form f = Form(form);
+    RecordTable t;
+    int id = 1;
+    for (const NastyTexts::Text &nasty : NastyTexts::all()) {
+        if (f == Form::Po && !nasty.po)
+            continue;
+        const QString number = QString::number(id++);
+        t.AddLanguageString(true, number, nasty.text);
+        // Every kind of destination in turn: none, the same text, another,
+        // and an auto-filled one.
+        const int kind = id % 4;
+        if (kind == 1)
+            continue;
+        t.AddLanguageString(false, number, kind == 2 ? nasty.text : QStringLiteral("T ") + nasty.text);
+        if (kind == 3)
+            t.SetMark(t.FindRowByID(number), MarkAutoFilled);
+    }
+    if (badTextBeforeRepeatedId) {
+        t.AddLanguageString(true, QStringLiteral("bad"), QStringLiteral("a") + QChar(0xD800));
+        t.AddLanguageString(true, QStringLiteral("1"), QStringLiteral("again"));
+    }
+    const InterchangeWriteOptions options{QStringLiteral("app.dll"), QStringLiteral("en"), templateOnly};
+    QTemporaryDir dir;
+    const QString fromTable = dir.filePath(QStringLiteral("table") + extension(f));
+    const QString fromDocument = dir.filePath(QStringLiteral("document") + extension(f));
+    const Result tableWritten = saveForm(f, fromTable, t, QStringLiteral("1031"), QStringLiteral("Deutsch"), options);
+    const InterchangeRead doc = documentFromTable(t, QStringLiteral("1031"), QStringLiteral("Deutsch"), templateOnly);
+    const Result documentWritten = !doc.result ? doc.result
+        : f == Form::Po                        ? savePoFile(fromDocument, doc.document, options)
+                                               : saveXliffFile(fromDocument, doc.document, options);
+    QCOMPARE(bool(tableWritten), !badTextBeforeRepeatedId);
+    QCOMPARE(tableWritten.message, documentWritten.message);
+    if (badTextBeforeRepeatedId) {
+        QVERIFY(tableWritten.message.startsWith(QStringLiteral("ID \"1\" occurs twice")));
+        QVERIFY(!QFile::exists(fromTable));
+        return;
+    }
+    const QByteArray bytes = TestIo::readFile(fromTable);
+    QVERIFY(bytes.size() > 1000);
+    QCOMPARE(bytes, TestIo::readFile(fromDocument));
 }
 
 void TestInterchange::languageIdToCode_data()
