@@ -1,5 +1,6 @@
 #include "interchange/InterchangeDocument.h"
 #include "interchange/InterchangeUpdate.h"
+#include "common/WholeFile.h"
 #include "records/LineBreaks.h"
 
 
@@ -77,6 +78,18 @@ TableUnits unitsFromTable(const RecordTable &table, const QString &languageId, c
         return Result::success();
     };
     return out;
+}
+
+Result saveTableUnits(BuildFromUnits build, const QString &fileName, const RecordTable &table,
+                      const QString &languageId, const QString &languageName, const InterchangeWriteOptions &options)
+{
+    const TableUnits walk = unitsFromTable(table, languageId, languageName, options.templateOnly);
+    if (!walk.withoutUnits.result)
+        return walk.withoutUnits.result;
+    QByteArray bytes;
+    if (Result r = build(walk.withoutUnits.document, walk.units, options, bytes); !r)
+        return r;
+    return writeWholeFile(fileName, bytes);
 }
 
 UnitWalk walkUnits(const InterchangeDocument &document)

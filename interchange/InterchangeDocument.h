@@ -158,6 +158,13 @@ struct TableUnits
 TableUnits unitsFromTable(const RecordTable &table, const QString &languageId, const QString &languageName,
                           bool templateOnly);
 
+// A table's PO or XLIFF file, built by build from the table's units and
+// written whole, or the first refusal.
+using BuildFromUnits = Result (*)(const InterchangeDocument &withoutUnits, const UnitWalk &units,
+                                  const InterchangeWriteOptions &options, QByteArray &bytes);
+Result saveTableUnits(BuildFromUnits build, const QString &fileName, const RecordTable &table,
+                      const QString &languageId, const QString &languageName, const InterchangeWriteOptions &options);
+
 // Applies a read document. As a source: one record per unit (ID and source
 // text); the boxes are not touched. As a destination: updateFromInterchange
 // (InterchangeUpdate.h) with fuzzy matching, its report and carry dropped.

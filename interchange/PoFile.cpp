@@ -916,11 +916,5 @@ Result savePoFile(const QString &fileName, const InterchangeDocument &document, 
 Result savePoFile(const QString &fileName, const RecordTable &table, const QString &languageId,
                   const QString &languageName, const InterchangeWriteOptions &options)
 {
-    const TableUnits walk = unitsFromTable(table, languageId, languageName, options.templateOnly);
-    if (!walk.withoutUnits.result)
-        return walk.withoutUnits.result;
-    QByteArray bytes;
-    if (Result r = buildPoFrom(walk.withoutUnits.document, walk.units, options, bytes); !r)
-        return r;
-    return writeWholeFile(fileName, bytes);
+    return saveTableUnits(buildPoFrom, fileName, table, languageId, languageName, options);
 }

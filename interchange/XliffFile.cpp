@@ -734,11 +734,5 @@ Result saveXliffFile(const QString &fileName, const InterchangeDocument &documen
 Result saveXliffFile(const QString &fileName, const RecordTable &table, const QString &languageId,
                      const QString &languageName, const InterchangeWriteOptions &options)
 {
-    const TableUnits walk = unitsFromTable(table, languageId, languageName, options.templateOnly);
-    if (!walk.withoutUnits.result)
-        return walk.withoutUnits.result;
-    QByteArray bytes;
-    if (Result r = buildXliffFrom(walk.withoutUnits.document, walk.units, options, bytes); !r)
-        return r;
-    return writeWholeFile(fileName, bytes);
+    return saveTableUnits(buildXliffFrom, fileName, table, languageId, languageName, options);
 }
