@@ -3,6 +3,7 @@
 #include "common/WholeFile.h"
 #include "records/LineBreaks.h"
 
+#include <QBuffer>
 
 namespace InterchangeText {
 
@@ -80,16 +81,53 @@ TableUnits unitsFromTable(const RecordTable &table, const QString &languageId, c
     return out;
 }
 
-Result saveTableUnits(BuildFromUnits build, const QString &fileName, const RecordTable &table,
+Result buildUnits(const UnitsForm &form, const InterchangeDocument &withoutUnits, const UnitWalk &units,
+                  const InterchangeWriteOptions &options, QByteArray &bytes)
+{
+    if (Result r = form.check(withoutUnits, units, options); !r)
+        return r;
+    bytes.clear();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return form.write(withoutUnits, units, options, buffer);
+}
+
+Result saveUnits(const UnitsForm &form, const QString &fileName, const InterchangeDocument &withoutUnits,
+                 const UnitWalk &units, const InterchangeWriteOptions &options)
+{
+    if (Result r = form.check(withoutUnits, units, options); !r)
+        return r;
+    return writeWholeFile(fileName, [&](QIODevice &file) { return form.write(withoutUnits, units, options, file); });
+}
+
+Result saveTableUnits(const UnitsForm &form, const QString &fileName, const RecordTable &table,
                       const QString &languageId, const QString &languageName, const InterchangeWriteOptions &options)
 {
     const TableUnits walk = unitsFromTable(table, languageId, languageName, options.templateOnly);
     if (!walk.withoutUnits.result)
         return walk.withoutUnits.result;
-    QByteArray bytes;
-    if (Result r = build(walk.withoutUnits.document, walk.units, options, bytes); !r)
-        return r;
-    return writeWholeFile(fileName, bytes);
+    return saveUnits(form, fileName, walk.withoutUnits.document, walk.units, options);
+}
+
+UnitsOutput::UnitsOutput(QIODevice &device) : m_device(device)
+{
+    m_block.reserve(HandOnAt + (qsizetype(64) << 10));
+    open(QIODevice::WriteOnly);
+}
+
+qint64 UnitsOutput::writeData(const char *data, qint64 size)
+{
+    m_block.append(data, qsizetype(size));
+    return size;
+}
+
+bool UnitsOutput::handOn()
+{
+    if (!m_failed && !m_block.isEmpty() && m_device.write(m_block) != m_block.size())
+        m_failed = true;
+    // Emptied, its room kept for the next pieces.
+    m_block.resize(0);
+    return !m_failed;
 }
 
 UnitWalk walkUnits(const InterchangeDocument &document)

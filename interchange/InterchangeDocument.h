@@ -1,6 +1,8 @@
 #pragma once
 #include "records/RecordTable.h"
 #include "common/Result.h"
+#include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -158,12 +160,54 @@ struct TableUnits
 TableUnits unitsFromTable(const RecordTable &table, const QString &languageId, const QString &languageName,
                           bool templateOnly);
 
-// A table's PO or XLIFF file, built by build from the table's units and
-// written whole, or the first refusal.
-using BuildFromUnits = Result (*)(const InterchangeDocument &withoutUnits, const UnitWalk &units,
-                                  const InterchangeWriteOptions &options, QByteArray &bytes);
-Result saveTableUnits(BuildFromUnits build, const QString &fileName, const RecordTable &table,
+// A form's writer in two steps: check gives the first refusal of the
+// document and its units, before any file is opened, and write then puts the
+// bytes out piece by piece (see UnitsOutput) and fails only where the device
+// does. Each step walks the units once.
+struct UnitsForm
+{
+    Result (*check)(const InterchangeDocument &withoutUnits, const UnitWalk &units,
+                    const InterchangeWriteOptions &options);
+    Result (*write)(const InterchangeDocument &withoutUnits, const UnitWalk &units,
+                    const InterchangeWriteOptions &options, QIODevice &device);
+};
+
+// The form's bytes for a document and units, held whole; or the first refusal.
+Result buildUnits(const UnitsForm &form, const InterchangeDocument &withoutUnits, const UnitWalk &units,
+                  const InterchangeWriteOptions &options, QByteArray &bytes);
+// The same written whole to fileName: checked first, so that a refusal
+// touches no file, then written as it is made, never held whole in memory.
+Result saveUnits(const UnitsForm &form, const QString &fileName, const InterchangeDocument &withoutUnits,
+                 const UnitWalk &units, const InterchangeWriteOptions &options);
+// saveUnits for a table's units (unitsFromTable).
+Result saveTableUnits(const UnitsForm &form, const QString &fileName, const RecordTable &table,
                       const QString &languageId, const QString &languageName, const InterchangeWriteOptions &options);
+
+// Where a writer's bytes go: a block it appends to (block(), or through
+// this device, as QXmlStreamWriter does), handed on to the device below
+// each time a piece leaves it holding a quarter megabyte or more.
+class UnitsOutput final : public QIODevice
+{
+public:
+    explicit UnitsOutput(QIODevice &device);
+    QByteArray &block() { return m_block; }
+    // After each piece (a unit); false once the device failed a write.
+    bool pieceDone() { return m_block.size() < HandOnAt || handOn(); }
+    // After the last piece.
+    bool finish() { return handOn(); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    static constexpr qsizetype HandOnAt = qsizetype(256) << 10;
+    bool handOn();
+
+    QIODevice &m_device;
+    QByteArray m_block;
+    bool m_failed = false;
+};
 
 // Applies a read document. As a source: one record per unit (ID and source
 // text); the boxes are not touched. As a destination: updateFromInterchange

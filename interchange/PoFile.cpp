@@ -810,10 +810,9 @@ bool readPoUnits(const QString &fileName, const std::function<void(InterchangeUn
 
 namespace {
 
-// buildPo for the document's header, boxes and obsolete units and the units
-// the walk gives.
-Result buildPoFrom(const InterchangeDocument &document, const UnitWalk &units, const InterchangeWriteOptions &options,
-                   QByteArray &bytes)
+// The first refusal of the document's header, boxes and obsolete units and
+// the units the walk gives, and of a missing line breaker.
+Result checkPo(const InterchangeDocument &document, const UnitWalk &units, const InterchangeWriteOptions &options)
 {
     auto check = [](const QString &text, bool headerValue, const QString &what) -> Result {
         if (const auto bad = unwritableInPo(text, headerValue))
@@ -839,7 +838,16 @@ Result buildPoFrom(const InterchangeDocument &document, const UnitWalk &units, c
         for (const InterchangeUnit &u : document.obsoleteUnits)
             if (Result r = checkUnit(u); !r)
                 return r;
+    QString whyNot;
+    if (!widthLineBreaks(&whyNot))
+        return Result::failure(QStringLiteral("The line breaking library cannot be loaded to write a PO file"), whyNot);
+    return Result::success();
+}
 
+// The PO file of what checkPo passed, written to device as it is made.
+Result writePo(const InterchangeDocument &document, const UnitWalk &units, const InterchangeWriteOptions &options,
+               QIODevice &device)
+{
     QByteArray header;
     bool ownProject = false;
     if (!options.originalName.isEmpty()) {
@@ -867,54 +875,46 @@ Result buildPoFrom(const InterchangeDocument &document, const UnitWalk &units, c
         header += '\n';
     }
 
-    QString whyNot;
-    const WidthLineBreaks lineBreaks = widthLineBreaks(&whyNot);
-    if (!lineBreaks)
-        return Result::failure(QStringLiteral("The line breaking library cannot be loaded to write a PO file"), whyNot);
-    QByteArray out;
-    qsizetype estimate = header.size() + 64;
-    // These visits never fail.
-    (void)units([&estimate](const InterchangeUnit &u) {
-        estimate += 3 * (u.id.size() + u.source.size() + u.target.size()) + 48;
-        return Result::success();
-    });
-    out.reserve(estimate);
-    PoWriter w(out, lineBreaks);
+    UnitsOutput output(device);
+    QByteArray &out = output.block();
+    PoWriter w(out, widthLineBreaks(nullptr));
     if (!options.templateOnly)
         w.comments("#", document.headerComments, false);
     w.string("", "msgid", QByteArray());
     w.string("", "msgstr", header);
-    (void)units([&](const InterchangeUnit &u) {
+    const Result written = units([&](const InterchangeUnit &u) {
         out.append('\n');
         writeUnit(w, out, u, options.templateOnly, false);
-        return Result::success();
+        return output.pieceDone() ? Result::success() : Result::failure({});
     });
+    if (!written)
+        return written;
     if (!options.templateOnly)
         for (const InterchangeUnit &u : document.obsoleteUnits) {
             out.append('\n');
             writeUnit(w, out, u, false, true);
+            if (!output.pieceDone())
+                return Result::failure({});
         }
-    bytes = std::move(out);
-    return Result::success();
+    return output.finish() ? Result::success() : Result::failure({});
 }
+
+constexpr UnitsForm PoForm{checkPo, writePo};
 
 } // namespace
 
 Result buildPo(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)
 {
-    return buildPoFrom(document, walkUnits(document), options, bytes);
+    return buildUnits(PoForm, document, walkUnits(document), options, bytes);
 }
 
 Result savePoFile(const QString &fileName, const InterchangeDocument &document, const InterchangeWriteOptions &options)
 {
-    QByteArray bytes;
-    if (Result r = buildPo(document, options, bytes); !r)
-        return r;
-    return writeWholeFile(fileName, bytes);
+    return saveUnits(PoForm, fileName, document, walkUnits(document), options);
 }
 
 Result savePoFile(const QString &fileName, const RecordTable &table, const QString &languageId,
                   const QString &languageName, const InterchangeWriteOptions &options)
 {
-    return saveTableUnits(buildPoFrom, fileName, table, languageId, languageName, options);
+    return saveTableUnits(PoForm, fileName, table, languageId, languageName, options);
 }

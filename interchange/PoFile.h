@@ -42,7 +42,9 @@ bool readPoUnits(const QString &fileName, const std::function<void(InterchangeUn
 Result buildPo(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes);
 
 // Writes the file whole (temporary file beside it and rename), or not at
-// all; nothing goes through a folder of temporary files.
+// all; nothing goes through a folder of temporary files. Every refusal comes
+// before the file is opened; the bytes then go out as they are made, never
+// held together in memory.
 Result savePoFile(const QString &fileName, const InterchangeDocument &document,
                   const InterchangeWriteOptions &options = {});
 Result savePoFile(const QString &fileName, const RecordTable &table, const QString &languageId,

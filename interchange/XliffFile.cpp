@@ -618,9 +618,8 @@ InterchangeRead readXliffFile(const QString &fileName)
 
 namespace {
 
-// buildXliff for the document's boxes and the units the walk gives.
-Result buildXliffFrom(const InterchangeDocument &document, const UnitWalk &units,
-                      const InterchangeWriteOptions &options, QByteArray &bytes)
+// The first refusal of the document's boxes and the units the walk gives.
+Result checkXliff(const InterchangeDocument &document, const UnitWalk &units, const InterchangeWriteOptions &options)
 {
     if (!options.templateOnly) {
         if (!fitsAttribute(document.languageId))
@@ -628,7 +627,7 @@ Result buildXliffFrom(const InterchangeDocument &document, const UnitWalk &units
         if (!fitsAttribute(document.languageName))
             return Result::failure(QStringLiteral("The language name holds a character an XLIFF attribute cannot carry"));
     }
-    const Result checked = units([](const InterchangeUnit &u) {
+    return units([](const InterchangeUnit &u) {
         if (!fitsAttribute(u.id))
             return Result::failure(QStringLiteral("ID \"%1\" holds a character an XLIFF attribute cannot carry").arg(u.id));
         for (const QString *t : {&u.source, &u.target}) {
@@ -640,19 +639,14 @@ Result buildXliffFrom(const InterchangeDocument &document, const UnitWalk &units
         }
         return Result::success();
     });
-    if (!checked)
-        return checked;
+}
 
-    // Room for the whole file up front: the writer appends in small pieces.
-    qsizetype estimate = 1024;
-    // These visits never fail.
-    (void)units([&estimate](const InterchangeUnit &u) {
-        estimate += 160 + 2 * u.id.size() + 3 * (u.source.size() + u.target.size()) / 2;
-        return Result::success();
-    });
-    bytes.clear();
-    bytes.reserve(estimate);
-    QXmlStreamWriter w(&bytes);
+// The XLIFF file of what checkXliff passed, written to device as it is made.
+Result writeXliff(const InterchangeDocument &document, const UnitWalk &units, const InterchangeWriteOptions &options,
+                  QIODevice &device)
+{
+    UnitsOutput output(device);
+    QXmlStreamWriter w(&output);
     w.setAutoFormatting(false);
     w.writeStartDocument();
     w.writeCharacters(QStringLiteral("\n"));
@@ -676,7 +670,7 @@ Result buildXliffFrom(const InterchangeDocument &document, const UnitWalk &units
     }
     w.writeCharacters(QStringLiteral("\n    "));
     w.writeStartElement(QStringLiteral("body"));
-    (void)units([&](const InterchangeUnit &u) {
+    const Result written = units([&](const InterchangeUnit &u) {
         const bool translated = !options.templateOnly && !u.target.isEmpty();
         w.writeCharacters(QStringLiteral("\n      "));
         w.writeStartElement(QStringLiteral("trans-unit"));
@@ -702,8 +696,10 @@ Result buildXliffFrom(const InterchangeDocument &document, const UnitWalk &units
         }
         w.writeCharacters(QStringLiteral("\n      "));
         w.writeEndElement();
-        return Result::success();
+        return output.pieceDone() ? Result::success() : Result::failure({});
     });
+    if (!written)
+        return written;
     w.writeCharacters(QStringLiteral("\n    "));
     w.writeEndElement(); // body
     w.writeCharacters(QStringLiteral("\n  "));
@@ -713,26 +709,25 @@ Result buildXliffFrom(const InterchangeDocument &document, const UnitWalk &units
     w.writeEndDocument();
     if (w.hasError())
         return Result::failure(QStringLiteral("The XLIFF file cannot be written"));
-    return Result::success();
+    return output.finish() ? Result::success() : Result::failure({});
 }
+
+constexpr UnitsForm XliffForm{checkXliff, writeXliff};
 
 } // namespace
 
 Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)
 {
-    return buildXliffFrom(document, walkUnits(document), options, bytes);
+    return buildUnits(XliffForm, document, walkUnits(document), options, bytes);
 }
 
 Result saveXliffFile(const QString &fileName, const InterchangeDocument &document, const InterchangeWriteOptions &options)
 {
-    QByteArray bytes;
-    if (Result r = buildXliff(document, options, bytes); !r)
-        return r;
-    return writeWholeFile(fileName, bytes);
+    return saveUnits(XliffForm, fileName, document, walkUnits(document), options);
 }
 
 Result saveXliffFile(const QString &fileName, const RecordTable &table, const QString &languageId,
                      const QString &languageName, const InterchangeWriteOptions &options)
 {
-    return saveTableUnits(buildXliffFrom, fileName, table, languageId, languageName, options);
+    return saveTableUnits(XliffForm, fileName, table, languageId, languageName, options);
 }

@@ -43,7 +43,9 @@ InterchangeRead readWithQtReader(const QByteArray &bytes, const QString &nameFor
 // The bytes of the XLIFF file for a document.
 Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes);
 
-// Writes the file whole (temporary file and rename), or not at all.
+// Writes the file whole (temporary file and rename), or not at all. Every
+// refusal comes before the file is opened; the bytes then go out as they are
+// made, never held together in memory.
 Result saveXliffFile(const QString &fileName, const InterchangeDocument &document,
                      const InterchangeWriteOptions &options = {});
 Result saveXliffFile(const QString &fileName, const RecordTable &table, const QString &languageId,

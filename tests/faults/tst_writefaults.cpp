@@ -2,6 +2,8 @@
 // translator had before byte for byte as it was; a save killed half way must
 // leave the old file or the new one, never a torn or empty one.
 #include "common/WholeFile.h"
+#include "interchange/PoFile.h"
+#include "interchange/XliffFile.h"
 #include "langdll/LanguageDllWriter.h"
 #include "prefs/ProfileIni.h"
 #include "tests/support/ChildProcess.h"
@@ -58,23 +60,62 @@ bool writesInto(qint64 pid, const QString &folder, const QStringList &inputs)
     return false;
 }
 
-enum class Writer { Text, Dll };
+enum class Writer { Text, Dll, Po, Xliff };
+
+QString fileNameFor(Writer w)
+{
+    switch (w) {
+    case Writer::Text:
+        return QStringLiteral("lang.txt");
+    case Writer::Dll:
+        return QStringLiteral("lang.dll");
+    case Writer::Po:
+        return QStringLiteral("lang.po");
+    case Writer::Xliff:
+        return QStringLiteral("lang.xlf");
+    }
+    return {};
+}
+
+const InterchangeWriteOptions interchangeOptions{QStringLiteral("lang.dll"), QStringLiteral("en"), false};
 
 // What stands between a save and its file.
 enum class Blocker { ReadOnlyFolder, ReadOnlyFile, MissingFolder, FolderAtTarget };
 
 Result save(Writer w, const QString &path, const RecordTable &table)
 {
-    if (w == Writer::Text)
-        return saveLanguageText(path, table, QStringLiteral("1031"), QStringLiteral("Deutsch"));
-    return saveLanguageDll(path, table, QStringLiteral("1031"), QStringLiteral("Deutsch"));
+    const QString id = QStringLiteral("1031"), name = QStringLiteral("Deutsch");
+    switch (w) {
+    case Writer::Text:
+        return saveLanguageText(path, table, id, name);
+    case Writer::Po:
+        return savePoFile(path, table, id, name, interchangeOptions);
+    case Writer::Xliff:
+        return saveXliffFile(path, table, id, name, interchangeOptions);
+    case Writer::Dll:
+        break;
+    }
+    return saveLanguageDll(path, table, id, name);
 }
 
 QByteArray bytesFor(Writer w, const RecordTable &table)
 {
-    if (w == Writer::Text)
-        return buildLanguageText(table, QStringLiteral("1031"), QStringLiteral("Deutsch"));
-    return buildLanguageDll(table, QStringLiteral("1031"), QStringLiteral("Deutsch")).bytes;
+    const QString id = QStringLiteral("1031"), name = QStringLiteral("Deutsch");
+    QByteArray bytes;
+    switch (w) {
+    case Writer::Text:
+        return buildLanguageText(table, id, name);
+    case Writer::Po:
+    case Writer::Xliff: {
+        const InterchangeRead doc = documentFromTable(table, id, name, false);
+        const Result built = w == Writer::Po ? buildPo(doc.document, interchangeOptions, bytes)
+                                             : buildXliff(doc.document, interchangeOptions, bytes);
+        return built ? bytes : QByteArray();
+    }
+    case Writer::Dll:
+        break;
+    }
+    return buildLanguageDll(table, id, name).bytes;
 }
 
 // What stands between qentra-lang merge -o and its output.
@@ -241,11 +282,16 @@ void TestWriteFaults::diskFullDuringSave_data()
 {
     QTest::addColumn<Writer>("writer");
     QTest::addColumn<qint64>("limit");
-    for (const auto &[name, w] : {std::pair{"text", Writer::Text}, std::pair{"dll", Writer::Dll}}) {
+    // PO and XLIFF go to the file in pieces as they are made: the limit
+    // falls in the first piece, between two, and in the last.
+    for (const auto &[name, w] : {std::pair{"text", Writer::Text}, std::pair{"dll", Writer::Dll},
+                                  std::pair{"po", Writer::Po}, std::pair{"xliff", Writer::Xliff}}) {
         QTest::addRow("%s, no room", name) << w << qint64(0);
         QTest::addRow("%s, 1 byte", name) << w << qint64(1);
         QTest::addRow("%s, 512 bytes", name) << w << qint64(512);
         QTest::addRow("%s, 64 KiB", name) << w << qint64(65536);
+        if (w == Writer::Po || w == Writer::Xliff)
+            QTest::addRow("%s, past the first piece", name) << w << qint64(300 << 10);
         QTest::addRow("%s, all but one byte", name) << w << qint64(-1);
     }
 }
@@ -256,7 +302,7 @@ void TestWriteFaults::diskFullDuringSave()
     QFETCH(qint64, limit);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(writer == Writer::Text ? QStringLiteral("lang.txt") : QStringLiteral("lang.dll"));
+    const QString path = dir.filePath(fileNameFor(writer));
 
     // The translator's previous file, smaller than the new one will be.
     const Result first = save(writer, path, makeTable(40, QStringLiteral("old")));

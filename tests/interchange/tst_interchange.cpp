@@ -620,11 +620,14 @@ void TestInterchange::tableWritesAsItsDocument_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<bool>("templateOnly");
     QTest::addColumn<bool>("badTextBeforeRepeatedId");
+    QTest::addColumn<int>("copies"); // of the texts, each under IDs of its own
     for (Form f : {Form::Po, Form::Xliff}) {
         const char *n = f == Form::Po ? "po" : "xliff";
-        QTest::addRow("%s", n) << int(f) << false << false;
-        QTest::addRow("%s template", n) << int(f) << true << false;
-        QTest::addRow("%s bad text, then a repeated ID", n) << int(f) << false << true;
+        QTest::addRow("%s", n) << int(f) << false << false << 1;
+        QTest::addRow("%s template", n) << int(f) << true << false << 1;
+        QTest::addRow("%s bad text, then a repeated ID", n) << int(f) << false << true << 1;
+        // Written in several pieces of a quarter megabyte.
+        QTest::addRow("%s, a file of many pieces", n) << int(f) << false << false << 1000;
     }
 }
 
@@ -635,22 +638,25 @@ void TestInterchange::tableWritesAsItsDocument()
     QFETCH(int, form);
     QFETCH(bool, templateOnly);
     QFETCH(bool, badTextBeforeRepeatedId);
+    QFETCH(int, copies);
     const Form f = Form(form);
     RecordTable t;
     int id = 1;
-    for (const NastyTexts::Text &nasty : NastyTexts::all()) {
-        if (f == Form::Po && !nasty.po)
-            continue;
-        const QString number = QString::number(id++);
-        t.AddLanguageString(true, number, nasty.text);
-        // Every kind of destination in turn: none, the same text, another,
-        // and an auto-filled one.
-        const int kind = id % 4;
-        if (kind == 1)
-            continue;
-        t.AddLanguageString(false, number, kind == 2 ? nasty.text : QStringLiteral("T ") + nasty.text);
-        if (kind == 3)
-            t.SetMark(t.FindRowByID(number), MarkAutoFilled);
+    for (int copy = 0; copy < copies; ++copy) {
+        for (const NastyTexts::Text &nasty : NastyTexts::all()) {
+            if (f == Form::Po && !nasty.po)
+                continue;
+            const QString number = QString::number(id++);
+            t.AddLanguageString(true, number, nasty.text);
+            // Every kind of destination in turn: none, the same text, another,
+            // and an auto-filled one.
+            const int kind = id % 4;
+            if (kind == 1)
+                continue;
+            t.AddLanguageString(false, number, kind == 2 ? nasty.text : QStringLiteral("T ") + nasty.text);
+            if (kind == 3)
+                t.SetMark(t.FindRowByID(number), MarkAutoFilled);
+        }
     }
     if (badTextBeforeRepeatedId) {
         t.AddLanguageString(true, QStringLiteral("bad"), QStringLiteral("a") + QChar(0xD800));
@@ -673,8 +679,19 @@ void TestInterchange::tableWritesAsItsDocument()
         return;
     }
     const QByteArray bytes = TestIo::readFile(fromTable);
-    QVERIFY(bytes.size() > 1000);
+    QVERIFY(bytes.size() > (copies > 1 ? 3 * (256 << 10) : 1000));
     QCOMPARE(bytes, TestIo::readFile(fromDocument));
+    // Every piece reached the file once and in order: the file reads back
+    // as the units it was written from.
+    const InterchangeRead back = f == Form::Po ? readPoFile(fromTable) : readXliffFile(fromTable);
+    QVERIFY2(back.result, qPrintable(back.result.message));
+    QCOMPARE(back.document.units.size(), doc.document.units.size());
+    for (qsizetype i = 0; i < back.document.units.size(); ++i) {
+        const InterchangeUnit &read = back.document.units[i], &written = doc.document.units[i];
+        QCOMPARE(read.id, written.id);
+        QCOMPARE(read.source, written.source);
+        QCOMPARE(read.target, templateOnly ? QString() : written.target);
+    }
 }
 
 void TestInterchange::languageIdToCode_data()
