@@ -270,27 +270,61 @@ UpdateResult updateFromInterchange(const InterchangeDocument &document, RecordTa
     return out;
 }
 
-void carryInto(InterchangeDocument &document, const InterchangeDocument &carried)
+namespace {
+
+QHash<QString, const InterchangeUnit *> carriedById(const InterchangeDocument &carried)
 {
     QHash<QString, const InterchangeUnit *> byId;
     byId.reserve(carried.units.size());
     for (const InterchangeUnit &c : carried.units)
         byId.insert(c.id, &c);
-    for (InterchangeUnit &u : document.units) {
-        const InterchangeUnit *c = byId.value(u.id);
-        if (!c)
-            continue;
-        u.translatorComments = c->translatorComments;
-        u.notes = c->notes;
-        u.preservedXml = c->preservedXml;
-        u.preservedAttributes = c->preservedAttributes;
-        u.locked = c->locked;
-        // The previous source says what a translation under review was made
-        // for; once it is accepted there is nothing to compare.
-        if (u.needsReview && !u.target.isEmpty())
-            u.previousSource = c->previousSource;
-    }
+    return byId;
+}
+
+void carryUnit(InterchangeUnit &u, const InterchangeUnit &c)
+{
+    u.translatorComments = c.translatorComments;
+    u.notes = c.notes;
+    u.preservedXml = c.preservedXml;
+    u.preservedAttributes = c.preservedAttributes;
+    u.locked = c.locked;
+    // The previous source says what a translation under review was made
+    // for; once it is accepted there is nothing to compare.
+    if (u.needsReview && !u.target.isEmpty())
+        u.previousSource = c.previousSource;
+}
+
+void carryHeader(InterchangeDocument &document, const InterchangeDocument &carried)
+{
     document.otherHeaderFields = carried.otherHeaderFields;
     document.headerComments = carried.headerComments;
     document.obsoleteUnits = carried.obsoleteUnits;
+}
+
+} // namespace
+
+void carryInto(InterchangeDocument &document, const InterchangeDocument &carried)
+{
+    const QHash<QString, const InterchangeUnit *> byId = carriedById(carried);
+    for (InterchangeUnit &u : document.units)
+        if (const InterchangeUnit *c = byId.value(u.id))
+            carryUnit(u, *c);
+    carryHeader(document, carried);
+}
+
+UnitWalk carryingWalk(InterchangeDocument &withoutUnits, UnitWalk units, const InterchangeDocument &carried)
+{
+    carryHeader(withoutUnits, carried);
+    return [units = std::move(units), byId = carriedById(carried)](const UnitVisit &visit) {
+        // One unit, refilled for each that has something carried.
+        InterchangeUnit withCarry;
+        return units([&](const InterchangeUnit &u) {
+            const InterchangeUnit *c = byId.value(u.id);
+            if (!c)
+                return visit(u);
+            withCarry = u;
+            carryUnit(withCarry, *c);
+            return visit(withCarry);
+        });
+    };
 }

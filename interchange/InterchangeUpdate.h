@@ -76,3 +76,8 @@ UpdateResult updateFromInterchange(const InterchangeDocument &document, RecordTa
 // the units that still need review, the header fields and comments and the
 // obsolete entries.
 void carryInto(InterchangeDocument &document, const InterchangeDocument &carried);
+// The same for a table's units as a writer walks them (unitsFromTable), with
+// no document of every unit: the walk gives each unit with what carried holds
+// for its ID, and withoutUnits takes the header fields and comments and the
+// obsolete entries. The walk lives no longer than units and carried.
+UnitWalk carryingWalk(InterchangeDocument &withoutUnits, UnitWalk units, const InterchangeDocument &carried);

@@ -899,22 +899,26 @@ Result writePo(const InterchangeDocument &document, const UnitWalk &units, const
     return output.finish() ? Result::success() : Result::failure({});
 }
 
-constexpr UnitsForm PoForm{checkPo, writePo};
-
 } // namespace
+
+const UnitsForm &poForm()
+{
+    static constexpr UnitsForm form{checkPo, writePo};
+    return form;
+}
 
 Result buildPo(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)
 {
-    return buildUnits(PoForm, document, walkUnits(document), options, bytes);
+    return buildUnits(poForm(), document, walkUnits(document), options, bytes);
 }
 
 Result savePoFile(const QString &fileName, const InterchangeDocument &document, const InterchangeWriteOptions &options)
 {
-    return saveUnits(PoForm, fileName, document, walkUnits(document), options);
+    return saveUnits(poForm(), fileName, document, walkUnits(document), options);
 }
 
 Result savePoFile(const QString &fileName, const RecordTable &table, const QString &languageId,
                   const QString &languageName, const InterchangeWriteOptions &options)
 {
-    return saveTableUnits(PoForm, fileName, table, languageId, languageName, options);
+    return saveTableUnits(poForm(), fileName, table, languageId, languageName, options);
 }

@@ -49,3 +49,5 @@ Result savePoFile(const QString &fileName, const InterchangeDocument &document,
                   const InterchangeWriteOptions &options = {});
 Result savePoFile(const QString &fileName, const RecordTable &table, const QString &languageId,
                   const QString &languageName, const InterchangeWriteOptions &options = {});
+// The two steps of the writes above, for a writer of other units (saveUnits).
+const UnitsForm &poForm();

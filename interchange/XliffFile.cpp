@@ -712,22 +712,26 @@ Result writeXliff(const InterchangeDocument &document, const UnitWalk &units, co
     return output.finish() ? Result::success() : Result::failure({});
 }
 
-constexpr UnitsForm XliffForm{checkXliff, writeXliff};
-
 } // namespace
+
+const UnitsForm &xliffForm()
+{
+    static constexpr UnitsForm form{checkXliff, writeXliff};
+    return form;
+}
 
 Result buildXliff(const InterchangeDocument &document, const InterchangeWriteOptions &options, QByteArray &bytes)
 {
-    return buildUnits(XliffForm, document, walkUnits(document), options, bytes);
+    return buildUnits(xliffForm(), document, walkUnits(document), options, bytes);
 }
 
 Result saveXliffFile(const QString &fileName, const InterchangeDocument &document, const InterchangeWriteOptions &options)
 {
-    return saveUnits(XliffForm, fileName, document, walkUnits(document), options);
+    return saveUnits(xliffForm(), fileName, document, walkUnits(document), options);
 }
 
 Result saveXliffFile(const QString &fileName, const RecordTable &table, const QString &languageId,
                      const QString &languageName, const InterchangeWriteOptions &options)
 {
-    return saveTableUnits(XliffForm, fileName, table, languageId, languageName, options);
+    return saveTableUnits(xliffForm(), fileName, table, languageId, languageName, options);
 }

@@ -50,3 +50,5 @@ Result saveXliffFile(const QString &fileName, const InterchangeDocument &documen
                      const InterchangeWriteOptions &options = {});
 Result saveXliffFile(const QString &fileName, const RecordTable &table, const QString &languageId,
                      const QString &languageName, const InterchangeWriteOptions &options = {});
+// The two steps of the writes above, for a writer of other units (saveUnits).
+const UnitsForm &xliffForm();

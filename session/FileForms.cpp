@@ -121,20 +121,20 @@ InterchangeWriteOptions writeOptions(const QString &fileName, const QString &sou
     return options;
 }
 
-using SaveDocument = Result (*)(const QString &fileName, const InterchangeDocument &document,
-                                const InterchangeWriteOptions &options);
-
-// A PO or XLIFF write of the table with what the destination file held; a
-// template takes nothing of it.
-Result saveCarried(SaveDocument save, const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
-                   const InterchangeWriteOptions &options, const InterchangeDocument &carried)
+// A PO or XLIFF write of the table with what the destination file held, unit
+// by unit as the writer goes; a template takes nothing of it.
+Result saveCarried(const UnitsForm &form, const QString &fileName, const RecordTable &table,
+                   const LanguageBoxes &boxes, const InterchangeWriteOptions &options,
+                   const InterchangeDocument &carried)
 {
-    InterchangeRead doc = documentFromTable(table, boxes.id, boxes.name, options.templateOnly);
-    if (!doc.result)
-        return doc.result;
-    if (!options.templateOnly)
-        carryInto(doc.document, carried);
-    return save(fileName, doc.document, options);
+    TableUnits walk = unitsFromTable(table, boxes.id, boxes.name, options.templateOnly);
+    if (!walk.withoutUnits.result)
+        return walk.withoutUnits.result;
+    InterchangeDocument &withoutUnits = walk.withoutUnits.document;
+    if (options.templateOnly)
+        return saveUnits(form, fileName, withoutUnits, walk.units, options);
+    const UnitWalk units = carryingWalk(withoutUnits, std::move(walk.units), carried);
+    return saveUnits(form, fileName, withoutUnits, units, options);
 }
 
 // The strings a PO or XLIFF file gives: the boxes it names, then one per
@@ -212,7 +212,7 @@ const QList<FileForm> &registry()
                 [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
                    const QString &sourceFileName, const InterchangeDocument &carried) {
                     return saveCarried(
-                        savePoFile, fileName, table, boxes,
+                        poForm(), fileName, table, boxes,
                         writeOptions(fileName, sourceFileName, FileForms::gettextPo().isTemplateName(fileName)), carried);
                 },
         },
@@ -237,7 +237,7 @@ const QList<FileForm> &registry()
             .writeCarrying =
                 [](const QString &fileName, const RecordTable &table, const LanguageBoxes &boxes,
                    const QString &sourceFileName, const InterchangeDocument &carried) {
-                    return saveCarried(saveXliffFile, fileName, table, boxes,
+                    return saveCarried(xliffForm(), fileName, table, boxes,
                                        writeOptions(fileName, sourceFileName, false), carried);
                 },
         },

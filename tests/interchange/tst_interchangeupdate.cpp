@@ -442,6 +442,17 @@ void TestInterchangeUpdate::carriedToTheDocumentWritten()
     QCOMPARE(gone.target, QStringLiteral("Weg"));
     QCOMPARE(gone.translatorComments, QStringList{QStringLiteral("was a menu")});
     QVERIFY(gone.extractedComments.isEmpty() && gone.references.isEmpty());
+
+    // A save takes the same unit by unit, with no document of every unit.
+    const TableUnits walk = unitsFromTable(table, QStringLiteral("1031"), QStringLiteral("Deutsch"), false);
+    QVERIFY(walk.withoutUnits.result);
+    InterchangeDocument walked = walk.withoutUnits.document;
+    const UnitWalk carrying = carryingWalk(walked, walk.units, r.carried);
+    QVERIFY(carrying([&walked](const InterchangeUnit &unit) {
+        walked.units.append(unit);
+        return Result::success();
+    }));
+    QCOMPARE(describeInterchangeDocument(walked), describeInterchangeDocument(written.document));
 }
 
 // translate-toolkit's po2xliff numbers its units 1, 2, 3 ...: on a module
