@@ -127,12 +127,12 @@ Result saveCarried(const UnitsForm &form, const QString &fileName, const RecordT
                    const LanguageBoxes &boxes, const InterchangeWriteOptions &options,
                    const InterchangeDocument &carried)
 {
-    TableUnits walk = unitsFromTable(table, boxes.id, boxes.name, options.templateOnly);
+    if (options.templateOnly)
+        return saveTableUnits(form, fileName, table, boxes.id, boxes.name, options);
+    TableUnits walk = unitsFromTable(table, boxes.id, boxes.name, false);
     if (!walk.withoutUnits.result)
         return walk.withoutUnits.result;
     InterchangeDocument &withoutUnits = walk.withoutUnits.document;
-    if (options.templateOnly)
-        return saveUnits(form, fileName, withoutUnits, walk.units, options);
     const UnitWalk units = carryingWalk(withoutUnits, std::move(walk.units), carried);
     return saveUnits(form, fileName, withoutUnits, units, options);
 }
